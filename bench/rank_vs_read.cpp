@@ -1,0 +1,121 @@
+// Benchmark: ranking a large character database against a plain sequential read of the same
+// file with the same 51589-byte reads. Both run in one process, alternating, with the page cache
+// warm, so the ratio shows what the ranking adds on top of the I/O it cannot avoid.
+//
+//   kelvash-bench [--db PATH] [--records N] [--rounds R]
+// Without --db it writes a database of N records (default 20000, about 1 GB) to the temp folder
+// and removes it afterwards.
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "character_db_writer.h"
+#include "platform/file_system.h"
+#include "ranking/compute_rankings.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class NullObserver final : public kelvash::ranking::IComputationObserver {
+ public:
+  void SetProgress(int) override {}
+  void SetStatusText(std::string_view) override {}
+};
+
+class NoClock final : public kelvash::platform::IClock {
+ public:
+  kelvash::platform::LocalDateTime LocalNow() override { return {}; }
+};
+
+long PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+double PlainRead(const std::string& path, std::size_t& bytesRead) {
+  const auto start = Clock::now();
+  auto file = kelvash::platform::NativeFileSystem().OpenReadShared(path);
+  std::vector<std::byte> buffer(kelvash::ranking::kCharacterDbRecordSize);
+  std::array<std::byte, kelvash::ranking::kCharacterDbHeaderSize> header{};
+  bytesRead = file->Read(header);
+  for (;;) {
+    const std::size_t n = file->Read(buffer);
+    bytesRead += n;
+    if (n < buffer.size()) break;
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Rank(const std::string& path, kelvash::ranking::ComputationSummary& summary) {
+  NullObserver observer;
+  NoClock clock;
+  kelvash::ranking::RankingLists lists;
+  kelvash::ranking::RankingFilter filter;
+  filter.MaxCount = 1000;
+  filter.MinLevel = 1;
+  filter.MaxLevel = 65535;
+  const auto start = Clock::now();
+  summary = kelvash::ranking::ComputeRankings(lists, filter, kelvash::platform::NativeFileSystem(), path, clock,
+                                              observer);
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string db;
+  long records = 20000;
+  int rounds = 5;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string arg = argv[i];
+    if (arg == "--db") db = argv[i + 1];
+    else if (arg == "--records") records = std::atol(argv[i + 1]);
+    else if (arg == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
+  }
+
+  bool generated = false;
+  if (db.empty()) {
+    db = (std::filesystem::temp_directory_path() / "kelvash-bench-Qel.DB").string();
+    std::printf("writing %ld records to %s ...\n", records, db.c_str());
+    kelvash::tools::CharacterDbFileWriter writer(db, static_cast<std::int32_t>(records), 42);
+    std::mt19937_64 rng(42);
+    for (long i = 0; i < records; ++i) writer.Add(kelvash::tools::RandomCharacter(static_cast<std::size_t>(i), rng));
+    writer.Close();
+    generated = true;
+  }
+  const long rssBefore = PeakRssKb();
+
+  std::size_t bytes = 0;
+  kelvash::ranking::ComputationSummary summary;
+  PlainRead(db, bytes);  // warm the page cache
+  std::vector<double> reads, ranks;
+  for (int r = 0; r < rounds; ++r) {
+    reads.push_back(PlainRead(db, bytes));
+    ranks.push_back(Rank(db, summary));
+  }
+  const double read = Median(reads);
+  const double rank = Median(ranks);
+  std::printf("file: %.1f MB, %d records read, %d qualified\n", static_cast<double>(bytes) / 1e6,
+              summary.RecordsRead, summary.RecordsQualified);
+  std::printf("plain read (median of %d): %.3f s\n", rounds, read);
+  std::printf("ranking    (median of %d): %.3f s\n", rounds, rank);
+  std::printf("ratio ranking / read: %.3f (goal <= 1.15)\n", rank / read);
+  std::printf("peak RSS: %.1f MB (%.1f MB before the runs; goal < 16 MB)\n", static_cast<double>(PeakRssKb()) / 1024,
+              static_cast<double>(rssBefore) / 1024);
+  if (generated) std::filesystem::remove(db);
+  return 0;
+}

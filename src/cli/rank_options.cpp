@@ -1,0 +1,109 @@
+#include "cli/rank_options.h"
+
+#include <charconv>
+
+#include "ranking/character_db.h"
+
+namespace kelvash::cli {
+
+const char* const kRankUsage =
+    "Usage: kelvash-rank [options]\n"
+    "Builds the fourteen player rankings from the character database, as the plug-in does.\n"
+    "\n"
+    "  --db PATH          character database (default ../VIZuvida/DB/Qel.DB)\n"
+    "  --min-level N      lowest level admitted, inclusive (default 1)\n"
+    "  --max-level N      highest level admitted, inclusive (default 150)\n"
+    "  --max-count N      most entries per ranking, 0 to 65535 (default 1000)\n"
+    "  --exclude NAME     leave this character out (letter case ignored); repeatable\n"
+    "  --category N|all   ranking 0 to 13 to show in the table (default all)\n"
+    "  --format F         table (default), json, or blocks (the bytes the game server gets)\n"
+    "  --out FILE         write the output to FILE instead of standard output\n"
+    "  --help             show this text\n"
+    "\n"
+    "Exit status: 0 done (a missing database gives empty rankings), 1 the database or the\n"
+    "output file could not be opened, read or written, 2 a wrong command line.\n";
+
+namespace {
+
+std::int32_t ParseInt(const std::string& option, const std::string& text, std::int64_t min,
+                      std::int64_t max) {
+  std::int64_t value = 0;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (first != last && *first == '+') ++first;
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (text.empty() || ec != std::errc() || end != last || value < min || value > max) {
+    throw UsageError(option + " needs a whole number from " + std::to_string(min) + " to " +
+                     std::to_string(max) + ", not \"" + text + "\"");
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+RankOptions ParseRankOptions(const std::vector<std::string>& args) {
+  RankOptions options;
+  options.DbPath = std::string(ranking::kCharacterDbPath);
+  bool categoryGiven = false;
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> inlineValue;
+    if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      inlineValue = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    auto value = [&]() -> std::string {
+      if (inlineValue) return *inlineValue;
+      if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
+      return args[++i];
+    };
+
+    if (name == "--help" || name == "-h") {
+      options.Help = true;
+    } else if (name == "--db") {
+      options.DbPath = value();
+      if (options.DbPath.empty()) throw UsageError("--db needs a path");
+    } else if (name == "--min-level") {
+      options.MinLevel = ParseInt(name, value(), INT32_MIN, INT32_MAX);
+    } else if (name == "--max-level") {
+      options.MaxLevel = ParseInt(name, value(), INT32_MIN, INT32_MAX);
+    } else if (name == "--max-count") {
+      // The count travels to the game server as a 16-bit number.
+      options.MaxCount = ParseInt(name, value(), 0, 65535);
+    } else if (name == "--exclude") {
+      options.ExcludedNamesUtf8.push_back(value());
+    } else if (name == "--category") {
+      const std::string text = value();
+      categoryGiven = true;
+      if (text == "all") {
+        options.Category.reset();
+      } else {
+        options.Category = ParseInt(name, text, 0, 13);
+      }
+    } else if (name == "--format") {
+      const std::string text = value();
+      if (text == "table") {
+        options.Format = OutputFormat::Table;
+      } else if (text == "json") {
+        options.Format = OutputFormat::Json;
+      } else if (text == "blocks") {
+        options.Format = OutputFormat::Blocks;
+      } else {
+        throw UsageError("--format must be table, json or blocks, not \"" + text + "\"");
+      }
+    } else if (name == "--out") {
+      options.OutPath = value();
+      if (options.OutPath.empty()) throw UsageError("--out needs a file name");
+    } else {
+      throw UsageError("unknown option \"" + args[i] + "\"");
+    }
+  }
+
+  if (categoryGiven && options.Category && options.Format != OutputFormat::Table) {
+    throw UsageError("--category selects rankings for the table; json and blocks hold all fourteen");
+  }
+  return options;
+}
+
+}  // namespace kelvash::cli

@@ -1,0 +1,37 @@
+#pragma once
+// Command line of kelvash-rank.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kelvash::cli {
+
+enum class OutputFormat { Table, Json, Blocks };
+
+struct RankOptions {
+  std::string DbPath;  // UTF-8
+  std::int32_t MinLevel = 1;
+  std::int32_t MaxLevel = 150;
+  std::int32_t MaxCount = 1000;
+  std::vector<std::string> ExcludedNamesUtf8;
+  std::optional<int> Category;  // nullopt: all fourteen
+  OutputFormat Format = OutputFormat::Table;
+  std::string OutPath;  // empty: stdout
+  bool Help = false;
+};
+
+// A command line that cannot be run; the message is one line for the operator.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// args excludes the program name. Throws UsageError.
+RankOptions ParseRankOptions(const std::vector<std::string>& args);
+
+extern const char* const kRankUsage;
+
+}  // namespace kelvash::cli

@@ -1,0 +1,127 @@
+#include "cli/run_kelvash_rank.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+#include "cli/rank_options.h"
+#include "cli/rank_output.h"
+#include "platform/text_codec.h"
+#include "ranking/compute_rankings.h"
+#include "settings/name_filter.h"
+
+namespace kelvash::cli {
+
+namespace {
+
+constexpr std::string_view kProgram = "kelvash-rank: ";
+
+class TerminalObserver final : public ranking::IComputationObserver {
+ public:
+  TerminalObserver(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
+  ~TerminalObserver() override {
+    if (drawn_) err_ << '\n';
+  }
+  TerminalObserver(const TerminalObserver&) = delete;
+  TerminalObserver& operator=(const TerminalObserver&) = delete;
+
+  void SetProgress(int percent) override {
+    if (!enabled_ || percent == lastPercent_) return;
+    lastPercent_ = percent;
+    drawn_ = true;
+    err_ << "\rReading characters: " << percent << "%" << std::flush;
+  }
+  void SetStatusText(std::string_view gbkText) override {
+    if (!enabled_) return;
+    if (drawn_) err_ << '\n';
+    drawn_ = false;
+    lastPercent_ = -1;
+    err_ << platform::GbkToUtf8(gbkText) << std::flush;
+    drawn_ = true;
+  }
+
+ private:
+  std::ostream& err_;
+  bool enabled_;
+  bool drawn_ = false;
+  int lastPercent_ = -1;
+};
+
+void WriteOutput(const RankOptions& options, const ranking::RankingLists& lists,
+                 const ranking::ComputationSummary& summary, std::ostream& out) {
+  switch (options.Format) {
+    case OutputFormat::Table:
+      WriteTable(lists, options.Category, out);
+      break;
+    case OutputFormat::Json:
+      WriteJson(lists, summary, out);
+      break;
+    case OutputFormat::Blocks:
+      WriteBlocks(lists, out);
+      break;
+  }
+}
+
+}  // namespace
+
+int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   const RankEnvironment& env) {
+  RankOptions options;
+  try {
+    options = ParseRankOptions(args);
+  } catch (const UsageError& e) {
+    err << kProgram << e.what() << " (see --help)\n";
+    return 2;
+  }
+  if (options.Help) {
+    out << kRankUsage;
+    return 0;
+  }
+
+  std::vector<std::string> excluded;
+  for (const std::string& name : options.ExcludedNamesUtf8) excluded.push_back(platform::Utf8ToGbk(name));
+
+  ranking::RankingFilter filter;
+  filter.MaxCount = options.MaxCount;
+  filter.MinLevel = options.MinLevel;
+  filter.MaxLevel = options.MaxLevel;
+  if (!excluded.empty()) {
+    filter.IsExcluded = [&excluded](std::string_view name) { return settings::ContainsName(excluded, name); };
+  }
+
+  ranking::RankingLists lists;
+  ranking::ComputationSummary summary;
+  try {
+    TerminalObserver observer(err, env.ProgressToTerminal);
+    summary = ranking::ComputeRankings(lists, filter, env.Files, options.DbPath, env.Clock, observer);
+  } catch (const platform::FileError& e) {
+    err << kProgram << e.what() << '\n';
+    return 1;
+  }
+
+  if (options.OutPath.empty()) {
+    WriteOutput(options, lists, summary, out);
+    out.flush();
+    if (!out) {
+      err << kProgram << "cannot write to standard output\n";
+      return 1;
+    }
+    return 0;
+  }
+
+  const std::filesystem::path path(std::u8string(options.OutPath.begin(), options.OutPath.end()));
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (!file) {
+    err << kProgram << "Cannot create file \"" << options.OutPath << "\"\n";
+    return 1;
+  }
+  WriteOutput(options, lists, summary, file);
+  file.close();
+  if (!file) {
+    err << kProgram << "Cannot write file \"" << options.OutPath << "\"\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace kelvash::cli

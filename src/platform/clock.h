@@ -1,0 +1,29 @@
+#pragma once
+// The wall clock as the logic needs it: local date and time, read through an interface so a
+// test can fix the moment.
+
+#include <string>
+
+namespace kelvash::platform {
+
+struct LocalDateTime {
+  int year = 0;
+  int month = 0;   // 1..12
+  int day = 0;     // 1..31
+  int hour = 0;    // 0..23
+  int minute = 0;  // 0..59
+  int second = 0;  // 0..59
+};
+
+// "yyyy-mm-dd hh:mm:ss", the form operators see in the status line.
+std::string FormatDateTime(const LocalDateTime& t);
+
+class IClock {
+ public:
+  virtual ~IClock() = default;
+  virtual LocalDateTime LocalNow() = 0;
+};
+
+IClock& NativeClock();
+
+}  // namespace kelvash::platform

@@ -1,0 +1,55 @@
+#pragma once
+// Portable side of file access. Only the platform folders (posix/, win32/) know how a file is
+// really opened; the logic sees these interfaces, so tests can hand it files that fail on cue.
+// Paths are UTF-8 here; the Windows side converts them to UTF-16 for the W functions.
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace kelvash::platform {
+
+// A file that exists but could not be opened or read. The message names the file and the
+// system's reason, as an operator needs both to act on it.
+class FileError : public std::runtime_error {
+ public:
+  enum class Operation { Open, Read };
+  FileError(Operation op, std::string path, std::string reason);
+
+  Operation operation() const { return op_; }
+  const std::string& path() const { return path_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  Operation op_;
+  std::string path_;
+  std::string reason_;
+};
+
+class IReadOnlyFile {
+ public:
+  virtual ~IReadOnlyFile() = default;
+  // Fills as much of `buffer` as the file still holds from the current position on and
+  // returns the count; fewer than buffer.size() bytes means the end of the file was reached.
+  // Throws FileError when the system reports a read failure.
+  virtual std::size_t Read(std::span<std::byte> buffer) = 0;
+};
+
+class IFileSystem {
+ public:
+  virtual ~IFileSystem() = default;
+  // True when `path` names an existing file; a directory of that name does not count, and a
+  // file that another process holds open or locked still does.
+  virtual bool FileExists(const std::string& path) = 0;
+  // Opens an existing file for reading only, letting other processes read and write it at the
+  // same time (the database server keeps it open while we read). Never creates or locks it.
+  // Throws FileError when the open fails.
+  virtual std::unique_ptr<IReadOnlyFile> OpenReadShared(const std::string& path) = 0;
+};
+
+// The running system's file access.
+IFileSystem& NativeFileSystem();
+
+}  // namespace kelvash::platform

@@ -1,0 +1,81 @@
+// Win32 file access through the W functions.
+
+#include <windows.h>
+
+#include "platform/file_system.h"
+#include "platform/win32/win32_text.h"
+
+namespace kelvash::platform {
+
+namespace {
+
+class Win32ReadOnlyFile final : public IReadOnlyFile {
+ public:
+  Win32ReadOnlyFile(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  ~Win32ReadOnlyFile() override { ::CloseHandle(handle_); }
+  Win32ReadOnlyFile(const Win32ReadOnlyFile&) = delete;
+  Win32ReadOnlyFile& operator=(const Win32ReadOnlyFile&) = delete;
+
+  std::size_t Read(std::span<std::byte> buffer) override {
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+      const std::size_t want = buffer.size() - filled;
+      const DWORD chunk = want > 0x40000000u ? 0x40000000u : static_cast<DWORD>(want);
+      DWORD got = 0;
+      if (!::ReadFile(handle_, buffer.data() + filled, chunk, &got, nullptr)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_HANDLE_EOF) break;
+        throw FileError(FileError::Operation::Read, path_, win32::SystemErrorText(error));
+      }
+      if (got == 0) break;
+      filled += got;
+    }
+    return filled;
+  }
+
+ private:
+  HANDLE handle_;
+  std::string path_;
+};
+
+bool IsMissingError(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_INVALID_NAME;
+}
+
+class Win32FileSystem final : public IFileSystem {
+ public:
+  bool FileExists(const std::string& path) override {
+    const std::wstring wide = win32::Utf8ToWide(path);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    if (IsMissingError(::GetLastError())) return false;
+    // Attributes can be refused while another process holds the file (a sharing violation);
+    // the directory listing still shows it.
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(wide.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    ::FindClose(search);
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  }
+
+  std::unique_ptr<IReadOnlyFile> OpenReadShared(const std::string& path) override {
+    const std::wstring wide = win32::Utf8ToWide(path);
+    const HANDLE handle =
+        ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      throw FileError(FileError::Operation::Open, path, win32::SystemErrorText(::GetLastError()));
+    }
+    return std::make_unique<Win32ReadOnlyFile>(handle, path);
+  }
+};
+
+}  // namespace
+
+IFileSystem& NativeFileSystem() {
+  static Win32FileSystem instance;
+  return instance;
+}
+
+}  // namespace kelvash::platform

@@ -1,0 +1,13 @@
+#pragma once
+// UTF-8 <-> UTF-16 for the W functions, and a readable text for a Win32 error code.
+
+#include <string>
+#include <string_view>
+
+namespace kelvash::platform::win32 {
+
+std::wstring Utf8ToWide(std::string_view utf8);
+std::string WideToUtf8(std::wstring_view wide);
+std::string SystemErrorText(unsigned long code);
+
+}  // namespace kelvash::platform::win32

@@ -1,0 +1,145 @@
+#include "cli/run_kelvash_rank.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "character_db_writer.h"
+#include "support/db_image.h"
+#include "support/temp_dir.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace kelvash::cli {
+namespace {
+
+using testing::Character;
+
+class RunKelvashRankTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  std::string db = dir.File("Qel.DB");
+  std::ostringstream out;
+  std::ostringstream err;
+
+  int Run(std::vector<std::string> args) {
+    out.str("");
+    err.str("");
+    const RankEnvironment env{platform::NativeFileSystem(), platform::NativeClock(), false};
+    return RunKelvashRank(args, out, err, env);
+  }
+
+  void WriteSampleDb() {
+    tools::CharacterSpec zhang = Character("\xd5\xc5\xc8\xfd", 0, 45);  // 张三
+    zhang.Attack = 300;
+    zhang.PkValue = 9;
+    tools::CharacterSpec li = Character("Li", 1, 30);
+    li.Gender = 1;
+    tools::WriteCharacterDb(db, {zhang, li});
+  }
+};
+
+TEST_F(RunKelvashRankTest, PrintsTheRankingsAsTheGridShowsThem) {
+  WriteSampleDb();
+  ASSERT_EQ(Run({"--db", db, "--category", "0"}), 0) << err.str();
+  EXPECT_EQ(out.str(),
+            "全服排行 (Overall): 2 entries\n"
+            "排名  人物名称  职业    性别  等级\n"
+            "   1  张三      战士    男      45\n"
+            "   2  Li        魔法师  女      30\n");
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(RunKelvashRankTest, BlocksAreTheBytesTheGameServerReceives) {
+  WriteSampleDb();
+  ASSERT_EQ(Run({"--db", db, "--format", "blocks"}), 0) << err.str();
+  const std::string bytes = out.str();
+  // Overall (2 entries), Warrior, Wizard, WarriorAttack, WizardMagic, Villain: 6 blocks.
+  ASSERT_EQ(bytes.size(), 6 * 3 + (2 + 1 + 1 + 1 + 1 + 1) * 21u);
+  const std::string overall("\x00\x02\x00"
+                            "\x04\xd5\xc5\xc8\xfd\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00" "\x00\x00" "\x2d\x00\x00\x00"
+                            "\x02LiXXXXXXXXXXXX" "\x01\x01" "\x1e\x00\x00\x00", 45);
+  std::string expected = overall;
+  for (std::size_t i = 3 + 21 + 3; i < 3 + 21 + 15; ++i) expected[i] = '\0';
+  EXPECT_EQ(bytes.substr(0, 45), expected);
+  EXPECT_EQ(bytes[45], '\x01');                        // Warrior follows
+  EXPECT_EQ(bytes[bytes.size() - 21 - 3], '\x0d');     // Villain last
+  EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\x09\x00\x00\x00", 4));
+
+  const std::string file = dir.File("blocks.bin");
+  ASSERT_EQ(Run({"--db", db, "--format", "blocks", "--out", file}), 0) << err.str();
+  std::ifstream in(std::filesystem::path(file), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(RunKelvashRankTest, JsonHoldsAllFourteenListsWithRawNames) {
+  WriteSampleDb();
+  ASSERT_EQ(Run({"--db", db, "--format", "json", "--max-count", "1"}), 0) << err.str();
+  const std::string json = out.str();
+  EXPECT_NE(json.find("\"index\": 13, \"name\": \"Villain\", \"caption\": \"恶人排行\""), std::string::npos);
+  EXPECT_NE(json.find("{\"rank\": 1, \"name\": \"张三\", \"name_hex\": \"d5c5c8fd\", \"job\": 0, \"gender\": 0, "
+                      "\"value\": 45, \"key\": 2700000}"),
+            std::string::npos)
+      << json;
+  // Trimmed out of Overall by --max-count 1, so only in Wizard and WizardMagic.
+  std::size_t listings = 0;
+  for (auto at = json.find("\"name\": \"Li\""); at != std::string::npos; at = json.find("\"name\": \"Li\"", at + 1)) ++listings;
+  EXPECT_EQ(listings, 2u);
+  EXPECT_NE(json.find("\"records_read\": 2"), std::string::npos);
+}
+
+TEST_F(RunKelvashRankTest, ExcludesNamesGivenInUtf8) {
+  WriteSampleDb();
+  ASSERT_EQ(Run({"--db", db, "--category", "0", "--exclude", "张三", "--exclude", "nobody"}), 0);
+  EXPECT_EQ(out.str().find("张三"), std::string::npos);
+  EXPECT_NE(out.str().find("1 entry"), std::string::npos);
+}
+
+TEST_F(RunKelvashRankTest, AMissingDatabaseGivesFourteenEmptyRankings) {
+  ASSERT_EQ(Run({"--db", dir.File("none.DB")}), 0);
+  std::size_t empties = 0;
+  for (std::size_t at = out.str().find("(no entries)"); at != std::string::npos; at = out.str().find("(no entries)", at + 1)) ++empties;
+  EXPECT_EQ(empties, 14u);
+  ASSERT_EQ(Run({"--db", dir.File("none.DB"), "--format", "blocks"}), 0);
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(RunKelvashRankTest, ExitStatusTellsUsageErrorsFromFileErrors) {
+  EXPECT_EQ(Run({"--max-count", "x"}), 2);
+  EXPECT_EQ(out.str(), "");
+  const std::string message = err.str();
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+
+  EXPECT_EQ(Run({"--help"}), 0);
+  EXPECT_NE(out.str().find("--format"), std::string::npos);
+
+  WriteSampleDb();
+  EXPECT_EQ(Run({"--db", db, "--out", dir.File("no/such/folder/x")}), 1);
+  EXPECT_NE(err.str().find("no/such/folder"), std::string::npos) << err.str();
+}
+
+TEST_F(RunKelvashRankTest, AnUnreadableDatabaseIsExitStatusOne) {
+#ifdef _WIN32
+  WriteSampleDb();
+  const std::string path = db;
+  HANDLE holder = ::CreateFileW(std::filesystem::path(path).wstring().c_str(), GENERIC_READ, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+#else
+  const std::string path = "/proc/self/mem";  // opens, but every read at offset 0 fails
+#endif
+  EXPECT_EQ(Run({"--db", path}), 1);
+  EXPECT_NE(err.str().find("\"" + path + "\""), std::string::npos) << err.str();
+  EXPECT_EQ(out.str(), "");
+#ifdef _WIN32
+  ::CloseHandle(holder);
+#endif
+}
+
+}  // namespace
+}  // namespace kelvash::cli

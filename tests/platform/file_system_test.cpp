@@ -1,0 +1,120 @@
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+#include "support/temp_dir.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace kelvash::platform {
+namespace {
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(NativeFileSystem, OnlyFilesExistDirectoriesDoNot) {
+  testing::TempDir dir;
+  WriteFile(dir.File("db"), "x");
+  std::filesystem::create_directory(dir.path() / "folder");
+  IFileSystem& fs = NativeFileSystem();
+  EXPECT_TRUE(fs.FileExists(dir.File("db")));
+  EXPECT_FALSE(fs.FileExists(dir.File("folder")));
+  EXPECT_FALSE(fs.FileExists(dir.File("missing")));
+  EXPECT_FALSE(fs.FileExists(dir.File("missing/deeper")));
+}
+
+TEST(NativeFileSystem, ReadsForwardAndReportsTheEnd) {
+  testing::TempDir dir;
+  WriteFile(dir.File("db"), "abcdefghij");
+  auto file = NativeFileSystem().OpenReadShared(dir.File("db"));
+  std::array<std::byte, 4> buffer{};
+  EXPECT_EQ(file->Read(buffer), 4u);
+  EXPECT_EQ(buffer[0], std::byte{'a'});
+  EXPECT_EQ(file->Read(buffer), 4u);
+  EXPECT_EQ(buffer[0], std::byte{'e'});
+  EXPECT_EQ(file->Read(buffer), 2u);
+  EXPECT_EQ(buffer[1], std::byte{'j'});
+  EXPECT_EQ(file->Read(buffer), 0u);
+}
+
+TEST(NativeFileSystem, OpeningAMissingFileNamesItAndTheReason) {
+  testing::TempDir dir;
+  const std::string path = dir.File("missing.DB");
+  try {
+    NativeFileSystem().OpenReadShared(path);
+    FAIL() << "opened a missing file";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.operation(), FileError::Operation::Open);
+    EXPECT_EQ(e.path(), path);
+    EXPECT_FALSE(e.reason().empty());
+    EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + path + "\". " + e.reason());
+  }
+}
+
+TEST(NativeFileSystem, ReadingDoesNotChangeTheFile) {
+  testing::TempDir dir;
+  const std::string path = dir.File("db");
+  WriteFile(path, "contents");
+  const auto before = std::filesystem::last_write_time(path);
+  {
+    auto file = NativeFileSystem().OpenReadShared(path);
+    std::array<std::byte, 64> buffer{};
+    EXPECT_EQ(file->Read(buffer), 8u);
+  }
+  EXPECT_EQ(std::filesystem::file_size(path), 8u);
+  EXPECT_EQ(std::filesystem::last_write_time(path), before);
+}
+
+#ifndef _WIN32
+TEST(NativeFileSystem, AReadFailureIsAnErrorNotAnEndOfFile) {
+  // /proc/self/mem opens but refuses reads at address 0 with EIO.
+  auto file = NativeFileSystem().OpenReadShared("/proc/self/mem");
+  std::array<std::byte, 16> buffer{};
+  EXPECT_THROW(file->Read(buffer), FileError);
+}
+#endif
+
+#ifdef _WIN32
+// The database server keeps the file open for writing while we read it.
+TEST(NativeFileSystem, OpensAFileThatAnotherHandleIsWriting) {
+  testing::TempDir dir;
+  const std::string path = dir.File("db");
+  WriteFile(path, "abc");
+  const std::wstring wide = std::filesystem::path(path).wstring();
+  HANDLE writer = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  {
+    EXPECT_TRUE(NativeFileSystem().FileExists(path));
+    auto file = NativeFileSystem().OpenReadShared(path);
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(writer, "def", 3, &written, nullptr));  // our handle must not block it
+    std::array<std::byte, 16> buffer{};
+    EXPECT_EQ(file->Read(buffer), 6u);
+  }
+  ::CloseHandle(writer);
+}
+
+TEST(NativeFileSystem, AFileHeldWithoutSharingExistsButCannotBeOpened) {
+  testing::TempDir dir;
+  const std::string path = dir.File("db");
+  WriteFile(path, "abc");
+  const std::wstring wide = std::filesystem::path(path).wstring();
+  HANDLE holder = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(NativeFileSystem().FileExists(path));
+  EXPECT_THROW(NativeFileSystem().OpenReadShared(path), FileError);
+  ::CloseHandle(holder);
+}
+#endif
+
+}  // namespace
+}  // namespace kelvash::platform

@@ -1,0 +1,71 @@
+#pragma once
+// Files held in memory, with failures on demand: an open that fails, or a read that fails once a
+// given number of bytes has been read.
+
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace kelvash::testing {
+
+struct MemoryFile {
+  std::vector<std::uint8_t> Bytes;
+  bool FailOpen = false;
+  std::optional<std::size_t> FailReadAfter;  // bytes delivered before the read error
+};
+
+class MemoryFileSystem final : public platform::IFileSystem {
+ public:
+  std::map<std::string, MemoryFile> Files;
+  int OpenFiles = 0;  // files opened and not yet closed
+  int Opens = 0;
+
+  bool FileExists(const std::string& path) override { return Files.count(path) != 0; }
+
+  std::unique_ptr<platform::IReadOnlyFile> OpenReadShared(const std::string& path) override {
+    const auto it = Files.find(path);
+    if (it == Files.end()) {
+      throw platform::FileError(platform::FileError::Operation::Open, path, "No such file");
+    }
+    if (it->second.FailOpen) {
+      throw platform::FileError(platform::FileError::Operation::Open, path,
+                                "The process cannot access the file because it is being used by another process");
+    }
+    ++Opens;
+    return std::make_unique<File>(*this, path, it->second);
+  }
+
+ private:
+  class File final : public platform::IReadOnlyFile {
+   public:
+    File(MemoryFileSystem& owner, std::string path, const MemoryFile& file)
+        : owner_(owner), path_(std::move(path)), file_(file) {
+      ++owner_.OpenFiles;
+    }
+    ~File() override { --owner_.OpenFiles; }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    std::size_t Read(std::span<std::byte> buffer) override {
+      std::size_t n = std::min(buffer.size(), file_.Bytes.size() - position_);
+      if (file_.FailReadAfter && position_ + n > *file_.FailReadAfter) {
+        throw platform::FileError(platform::FileError::Operation::Read, path_, "Input/output error");
+      }
+      std::memcpy(buffer.data(), file_.Bytes.data() + position_, n);
+      position_ += n;
+      return n;
+    }
+
+   private:
+    MemoryFileSystem& owner_;
+    std::string path_;
+    const MemoryFile& file_;
+    std::size_t position_ = 0;
+  };
+};
+
+}  // namespace kelvash::testing
