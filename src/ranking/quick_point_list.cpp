@@ -9,30 +9,21 @@ ListIndexError::ListIndexError(std::int32_t index)
       index_(index) {}
 
 void TQuickPointList::InsertAt(std::int32_t position, std::uint32_t key, RankEntry* data) {
+  if (key >= 0x80000000u) wideKeySeen_ = true;
   keys_.insert(keys_.begin() + position, key);
   DataList.insert(DataList.begin() + position, data);
 }
 
-RankEntry* TQuickPointList::InsertSorted(std::uint32_t key, RankEntry* data,
-                                         bool allowDuplicates) {
+// The binary search of InsertSorted, without inserting: where Key goes, and the position of
+// the equal key that the search met (-1 when none).
+TQuickPointList::SearchResult TQuickPointList::Search(std::uint32_t key) const {
   const std::int32_t count = Count();
-  if (count == 0) {
-    InsertAt(0, key, data);
-    return nullptr;
-  }
+  if (count == 0) return {0, -1};
   if (count == 1) {
     const int order = CompareKeys(keys_[0], key);
-    if (order > 0) {
-      InsertAt(1, key, data);
-      return nullptr;
-    }
-    if (order < 0) {
-      InsertAt(0, key, data);
-      return nullptr;
-    }
-    RankEntry* const met = DataList[0];
-    if (allowDuplicates) InsertAt(1, key, data);
-    return met;
+    if (order > 0) return {1, -1};
+    if (order < 0) return {0, -1};
+    return {1, 0};
   }
 
   std::int32_t low = 0;
@@ -42,34 +33,15 @@ RankEntry* TQuickPointList::InsertSorted(std::uint32_t key, RankEntry* data,
     if (high - low == 1) {
       // The final pair: High is compared before Low.
       const int highOrder = CompareKeys(keys_[high], key);
-      if (highOrder > 0) {
-        InsertAt(high + 1, key, data);
-        return nullptr;
-      }
-      if (highOrder == 0) {
-        RankEntry* const met = DataList[high];
-        if (allowDuplicates) InsertAt(high + 1, key, data);
-        return met;
-      }
+      if (highOrder > 0) return {high + 1, -1};
+      if (highOrder == 0) return {high + 1, high};
       const int lowOrder = CompareKeys(keys_[low], key);
-      if (lowOrder > 0) {
-        InsertAt(low + 1, key, data);
-        return nullptr;
-      }
-      if (lowOrder < 0) {
-        InsertAt(low, key, data);
-        return nullptr;
-      }
-      RankEntry* const met = DataList[low];
-      if (allowDuplicates) InsertAt(low + 1, key, data);
-      return met;
+      if (lowOrder > 0) return {low + 1, -1};
+      if (lowOrder < 0) return {low, -1};
+      return {low + 1, low};
     }
     const int midOrder = CompareKeys(keys_[mid], key);
-    if (midOrder == 0) {
-      RankEntry* const met = DataList[mid];
-      if (allowDuplicates) InsertAt(mid + 1, key, data);
-      return met;
-    }
+    if (midOrder == 0) return {mid + 1, mid};
     if (midOrder > 0) {
       low = mid;
     } else {
@@ -77,6 +49,22 @@ RankEntry* TQuickPointList::InsertSorted(std::uint32_t key, RankEntry* data,
     }
     mid = low + (high - low) / 2;
   }
+}
+
+RankEntry* TQuickPointList::InsertSorted(std::uint32_t key, RankEntry* data,
+                                         bool allowDuplicates) {
+  const SearchResult found = Search(key);
+  RankEntry* const met = found.equalAt >= 0 ? DataList[static_cast<std::size_t>(found.equalAt)] : nullptr;
+  if (met == nullptr || allowDuplicates) InsertAt(found.position, key, data);
+  return met;
+}
+
+std::int32_t TQuickPointList::InsertPosition(std::uint32_t key) const { return Search(key).position; }
+
+bool TQuickPointList::GoesLast(std::uint32_t key) const {
+  // Keys closer than 2^31 compare numerically; with a wide key about, only the search can tell.
+  if (!wideKeySeen_ && key < 0x80000000u && !keys_.empty() && keys_.back() > key) return true;
+  return Search(key).position == Count();
 }
 
 void TQuickPointList::CheckIndex(std::int32_t index) const {
@@ -101,6 +89,7 @@ std::uint32_t TQuickPointList::GetKey(std::int32_t index) const {
 
 void TQuickPointList::Clear() {
   std::vector<std::uint32_t>().swap(keys_);
+  wideKeySeen_ = false;
   std::vector<RankEntry*>().swap(DataList);
 }
 

@@ -33,6 +33,10 @@ class TQuickPointList {
   // met none). With allowDuplicates false an equal key leaves the list unchanged and the caller
   // keeps ownership of `data`.
   RankEntry* InsertSorted(std::uint32_t key, RankEntry* data, bool allowDuplicates);
+  // Where InsertSorted with allowDuplicates would put `key`; the list is not changed.
+  std::int32_t InsertPosition(std::uint32_t key) const;
+  // InsertPosition(key) == Count(), answered in one comparison in the usual case.
+  bool GoesLast(std::uint32_t key) const;
   void DeleteAt(std::int32_t index);
   RankEntry* GetData(std::int32_t index) const;
   std::uint32_t GetKey(std::int32_t index) const;
@@ -47,11 +51,19 @@ class TQuickPointList {
   }
 
  private:
+  struct SearchResult {
+    std::int32_t position;
+    std::int32_t equalAt;
+  };
+  SearchResult Search(std::uint32_t key) const;
   void InsertAt(std::int32_t position, std::uint32_t key, RankEntry* data);
   void CheckIndex(std::int32_t index) const;
 
   std::vector<std::uint32_t> keys_;
   std::vector<RankEntry*> DataList;
+  // Whether a key of 2^31 or more was inserted since the last Clear. Until then every comparison
+  // was plain numeric order, so the keys are sorted and a key below the last one goes last.
+  bool wideKeySeen_ = false;
 };
 
 }  // namespace kelvash::ranking

@@ -1,14 +1,12 @@
 #include "ranking/ranking_lists.h"
 
-#include <memory>
 
 namespace kelvash::ranking {
 
 void RankingLists::FreeAll() {
   for (TQuickPointList& list : lists_) {
     for (std::int32_t i = 0; i < list.Count(); ++i) {
-      delete list.GetData(i);
-      --liveEntries_;
+      pool_.Free(list.GetData(i));
     }
     list.Clear();
   }
@@ -16,10 +14,11 @@ void RankingLists::FreeAll() {
 
 void RankingLists::InsertAndTrim(RankingCategory c, std::uint32_t key, const RankEntry& entry,
                                  std::int32_t maxCount) {
-  auto owned = std::make_unique<RankEntry>(entry);
-  (*this)[c].InsertSorted(key, owned.get(), true);
-  owned.release();
-  ++liveEntries_;
+  TQuickPointList& list = (*this)[c];
+  // A full list whose search would put the entry last would drop it again at once: same
+  // result without making and freeing it. This is the common case once the lists are full.
+  if (list.Count() >= maxCount && list.GoesLast(key)) return;
+  list.InsertSorted(key, pool_.Make(entry), true);
   Trim(c, maxCount);
 }
 
@@ -27,8 +26,7 @@ void RankingLists::Trim(RankingCategory c, std::int32_t maxCount) {
   TQuickPointList& list = (*this)[c];
   if (list.Count() > maxCount && list.Count() > 0) {
     const std::int32_t last = list.Count() - 1;
-    delete list.GetData(last);
-    --liveEntries_;
+    pool_.Free(list.GetData(last));
     list.DeleteAt(last);
   }
 }

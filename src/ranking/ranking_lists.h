@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "ranking/entry_pool.h"
 #include "ranking/quick_point_list.h"
 #include "ranking/ranking_category.h"
 
@@ -33,12 +34,13 @@ class RankingLists {
   // The trim alone, for a category that received no entry in this step.
   void Trim(RankingCategory c, std::int32_t maxCount);
 
-  // Entries currently allocated by these lists (for tests of ownership).
-  std::int64_t LiveEntries() const { return liveEntries_; }
+  // Entries made and not yet freed (for tests of ownership).
+  std::int64_t LiveEntries() const { return static_cast<std::int64_t>(pool_.InUse()); }
 
  private:
+  // Declared first so that it outlives the lists that point into it.
+  EntryPool pool_;
   std::array<TQuickPointList, kRankingCategoryCount> lists_;
-  std::int64_t liveEntries_ = 0;
 };
 
 }  // namespace kelvash::ranking

@@ -95,6 +95,7 @@ TEST(NativeFileSystem, OpensAFileThatAnotherHandleIsWriting) {
     EXPECT_TRUE(NativeFileSystem().FileExists(path));
     auto file = NativeFileSystem().OpenReadShared(path);
     DWORD written = 0;
+    ::SetFilePointer(writer, 0, nullptr, FILE_END);
     ASSERT_TRUE(::WriteFile(writer, "def", 3, &written, nullptr));  // our handle must not block it
     std::array<std::byte, 16> buffer{};
     EXPECT_EQ(file->Read(buffer), 6u);

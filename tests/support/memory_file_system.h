@@ -55,7 +55,7 @@ class MemoryFileSystem final : public platform::IFileSystem {
       if (file_.FailReadAfter && position_ + n > *file_.FailReadAfter) {
         throw platform::FileError(platform::FileError::Operation::Read, path_, "Input/output error");
       }
-      std::memcpy(buffer.data(), file_.Bytes.data() + position_, n);
+      if (n > 0) std::memcpy(buffer.data(), file_.Bytes.data() + position_, n);
       position_ += n;
       return n;
     }

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Every test: the unit tests natively, again under AddressSanitizer + UndefinedBehaviorSanitizer,
+# and on Windows (x86_64 under Wine); the i686 build; and the end-to-end comparison of the
+# Windows and native programs. Stops at the first failure.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$ROOT"
+bash scripts/setup.sh
+source scripts/build.sh
+source scripts/wine-env.sh
+trap wine_stop EXIT
+
+step() { printf '\n=== %s\n' "$*"; }
+
+step "native build and unit tests"
+build_tree native -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir build/native --output-on-failure -j "$(nproc)"
+
+step "unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+build_tree asan -DCMAKE_BUILD_TYPE=Debug -DKELVASH_SANITIZE=ON
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/asan --output-on-failure -j "$(nproc)"
+
+step "Windows builds (x86_64 and i686)"
+build_tree win64 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release
+build_tree win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=OFF
+bash tests/e2e/static_runtime.sh build/win64/bin/kelvash-rank.exe build/win32/bin/kelvash-rank.exe
+
+step "unit tests on Windows x86_64 under Wine"
+wine_start
+ctest --test-dir build/win64 --output-on-failure
+
+step "kelvash-rank.exe gives the native program's bytes"
+bash tests/e2e/blocks_match.sh build/native/bin build/win64/bin
+
+printf '\nAll tests passed.\n'
