@@ -6,7 +6,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
 bash scripts/setup.sh
 source scripts/build.sh
-build_tree native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVASH_TESTS=OFF >/dev/null
+build_targets native "kelvash-rank kelvash-dbgen" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 demo=$ROOT/out/demo
 rm -rf "$demo"

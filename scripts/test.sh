@@ -13,22 +13,22 @@ trap wine_stop EXIT
 step() { printf '\n=== %s\n' "$*"; }
 
 step "native build and unit tests"
-build_tree native -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ctest --test-dir build/native --output-on-failure -j "$(nproc)"
+build_tree native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVASH_TESTS=ON
+ctest --test-dir build/native --output-on-failure --no-tests=error -j "$(nproc)"
 
 step "unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-build_tree asan -DCMAKE_BUILD_TYPE=Debug -DKELVASH_SANITIZE=ON
+build_tree asan -DCMAKE_BUILD_TYPE=Debug -DKELVASH_SANITIZE=ON -DKELVASH_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$(nproc)"
+  ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$(nproc)"
 
 step "Windows builds (x86_64 and i686)"
-build_tree win64 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release
+build_tree win64 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=ON
 build_tree win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=OFF
 bash tests/e2e/static_runtime.sh build/win64/bin/kelvash-rank.exe build/win32/bin/kelvash-rank.exe
 
 step "unit tests on Windows x86_64 under Wine"
 wine_start
-ctest --test-dir build/win64 --output-on-failure
+ctest --test-dir build/win64 --output-on-failure --no-tests=error
 
 step "kelvash-rank.exe gives the native program's bytes"
 bash tests/e2e/blocks_match.sh build/native/bin build/win64/bin
