@@ -6,7 +6,9 @@ namespace kelvash::platform {
 
 namespace {
 std::string Describe(FileError::Operation op, const std::string& path, const std::string& reason) {
-  std::string text = op == FileError::Operation::Open ? "Cannot open file \"" : "Cannot read file \"";
+  std::string text = op == FileError::Operation::Open   ? "Cannot open file \""
+                     : op == FileError::Operation::Read ? "Cannot read file \""
+                                                        : "Cannot write file \"";
   text += path;
   text += "\". ";
   text += reason;

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kelvash::platform {
 
@@ -15,7 +17,7 @@ namespace kelvash::platform {
 // system's reason, as an operator needs both to act on it.
 class FileError : public std::runtime_error {
  public:
-  enum class Operation { Open, Read };
+  enum class Operation { Open, Read, Write };
   FileError(Operation op, std::string path, std::string reason);
 
   Operation operation() const { return op_; }
@@ -47,6 +49,15 @@ class IFileSystem {
   // same time (the database server keeps it open while we read). Never creates or locks it.
   // Throws FileError when the open fails.
   virtual std::unique_ptr<IReadOnlyFile> OpenReadShared(const std::string& path) = 0;
+
+  // A small file's whole contents; nullopt when it does not exist. Throws FileError when it
+  // exists but cannot be read.
+  virtual std::optional<std::string> ReadWholeFile(const std::string& path) = 0;
+  // Replaces the file's contents so that a crash, a full disk or a power cut leaves either the
+  // old or the new contents, never a mix: the bytes go to a temporary file in the same folder,
+  // reach the disk, and then take the file's place. A read-only file or folder refuses the write.
+  // On failure the file is unchanged, no temporary file is left, and FileError is thrown.
+  virtual void WriteFileAtomically(const std::string& path, std::string_view bytes) = 0;
 };
 
 // The running system's file access.

@@ -16,6 +16,7 @@ struct MemoryFile {
   std::vector<std::uint8_t> Bytes;
   bool FailOpen = false;
   std::optional<std::size_t> FailReadAfter;  // bytes delivered before the read error
+  bool ReadOnly = false;                     // writes fail and leave the bytes alone
 };
 
 class MemoryFileSystem final : public platform::IFileSystem {
@@ -23,6 +24,30 @@ class MemoryFileSystem final : public platform::IFileSystem {
   std::map<std::string, MemoryFile> Files;
   int OpenFiles = 0;  // files opened and not yet closed
   int Opens = 0;
+  int Writes = 0;     // successful whole-file writes
+
+  std::string Text(const std::string& path) const {
+    const auto it = Files.find(path);
+    return it == Files.end() ? std::string() : std::string(it->second.Bytes.begin(), it->second.Bytes.end());
+  }
+
+  std::optional<std::string> ReadWholeFile(const std::string& path) override {
+    const auto it = Files.find(path);
+    if (it == Files.end()) return std::nullopt;
+    if (it->second.FailOpen) {
+      throw platform::FileError(platform::FileError::Operation::Open, path, "Sharing violation");
+    }
+    return Text(path);
+  }
+
+  void WriteFileAtomically(const std::string& path, std::string_view bytes) override {
+    const auto it = Files.find(path);
+    if (it != Files.end() && (it->second.ReadOnly || it->second.FailOpen)) {
+      throw platform::FileError(platform::FileError::Operation::Write, path, "Access is denied");
+    }
+    Files[path].Bytes.assign(bytes.begin(), bytes.end());
+    ++Writes;
+  }
 
   bool FileExists(const std::string& path) override { return Files.count(path) != 0; }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -58,6 +59,72 @@ class PosixFileSystem final : public IFileSystem {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return std::make_unique<PosixReadOnlyFile>(fd, path);
+  }
+
+  std::optional<std::string> ReadWholeFile(const std::string& path) override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return std::nullopt;
+    auto file = OpenReadShared(path);
+    std::string contents;
+    std::array<std::byte, 8192> chunk{};
+    for (;;) {
+      const std::size_t n = file->Read(chunk);
+      contents.append(reinterpret_cast<const char*>(chunk.data()), n);
+      if (n < chunk.size()) return contents;
+    }
+  }
+
+  void WriteFileAtomically(const std::string& path, std::string_view bytes) override {
+    auto fail = [&path](const std::string& reason) {
+      throw FileError(FileError::Operation::Write, path, reason);
+    };
+    const std::string folder = FolderOf(path);
+    // Windows refuses to replace a file marked read-only; without write bits the file counts as
+    // that here, also for root, who could otherwise write anything.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) fail("the file is read-only");
+    if (::stat(folder.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) fail("the folder is read-only");
+
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) fail(std::strerror(errno));
+    auto discard = [&](int error) {
+      ::close(fd);
+      ::unlink(temp.c_str());
+      fail(std::strerror(error));
+    };
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) discard(errno);
+      written += static_cast<std::size_t>(n);
+    }
+    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) discard(errno);
+    if (::close(fd) != 0) {
+      const int error = errno;
+      ::unlink(temp.c_str());
+      fail(std::strerror(error));
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+      const int error = errno;
+      ::unlink(temp.c_str());
+      fail(std::strerror(error));
+    }
+    // The rename itself reaches the disk with the folder.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
+    }
+  }
+
+ private:
+  static std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
   }
 };
 

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <array>
+#include <string>
+
 #include "platform/file_system.h"
 #include "platform/win32/win32_text.h"
 
@@ -68,6 +72,68 @@ class Win32FileSystem final : public IFileSystem {
       throw FileError(FileError::Operation::Open, path, win32::SystemErrorText(::GetLastError()));
     }
     return std::make_unique<Win32ReadOnlyFile>(handle, path);
+  }
+
+  std::optional<std::string> ReadWholeFile(const std::string& path) override {
+    const std::wstring wide = win32::Utf8ToWide(path);
+    const HANDLE handle =
+        ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+      throw FileError(FileError::Operation::Read, path, win32::SystemErrorText(error));
+    }
+    Win32ReadOnlyFile file(handle, path);
+    std::string contents;
+    std::array<std::byte, 8192> chunk{};
+    for (;;) {
+      const std::size_t n = file.Read(chunk);
+      contents.append(reinterpret_cast<const char*>(chunk.data()), n);
+      if (n < chunk.size()) return contents;
+    }
+  }
+
+  void WriteFileAtomically(const std::string& path, std::string_view bytes) override {
+    const std::wstring target = win32::Utf8ToWide(path);
+    auto fail = [&path](DWORD error) {
+      throw FileError(FileError::Operation::Write, path, win32::SystemErrorText(error));
+    };
+    // Replacing would go around the read-only attribute; the operator set it to keep the file.
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      fail(ERROR_ACCESS_DENIED);
+    }
+
+    std::wstring temp;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (unsigned attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+      temp = target + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+             std::to_wstring(::GetTickCount() + attempt) + L".tmp";
+      handle = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) fail(::GetLastError());
+    }
+    if (handle == INVALID_HANDLE_VALUE) fail(ERROR_FILE_EXISTS);
+
+    DWORD error = ERROR_SUCCESS;
+    std::size_t done = 0;
+    while (error == ERROR_SUCCESS && done < bytes.size()) {
+      DWORD written = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+      if (!::WriteFile(handle, bytes.data() + done, chunk, &written, nullptr)) error = ::GetLastError();
+      done += written;
+    }
+    if (error == ERROR_SUCCESS && !::FlushFileBuffers(handle)) error = ::GetLastError();
+    ::CloseHandle(handle);
+    if (error == ERROR_SUCCESS &&
+        !::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      error = ::GetLastError();
+    }
+    if (error != ERROR_SUCCESS) {
+      ::DeleteFileW(temp.c_str());
+      fail(error);
+    }
   }
 };
 

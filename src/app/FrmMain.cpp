@@ -1,0 +1,211 @@
+#include "app/FrmMain.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/host_channel.h"
+#include "ranking/compute_rankings.h"
+#include "settings/int_text.h"
+#include "settings/name_filter.h"
+
+namespace kelvash::app {
+
+namespace {
+
+constexpr std::string_view kSetup = "Setup";
+constexpr std::string_view kNames = "Names";
+constexpr std::size_t kMaxNameBytes = 14;
+
+// The computation reports into the progress bar and the status line.
+class ControlsObserver final : public ranking::IComputationObserver {
+ public:
+  ControlsObserver(IProgressBar& bar, ILabel& hint) : bar_(bar), hint_(hint) {}
+  void SetProgress(int percent) override { bar_.SetPosition(percent); }
+  void SetStatusText(std::string_view text) override { hint_.SetText(text); }
+
+ private:
+  IProgressBar& bar_;
+  ILabel& hint_;
+};
+
+}  // namespace
+
+TFrmKelvash::TFrmKelvash(FormControls& controls, FormEnvironment environment)
+    : c_(controls), env_(std::move(environment)) {}
+
+void TFrmKelvash::FormCreate() {
+  HostWindow = static_cast<std::uint32_t>(settings::StrToIntDef(env_.Platform.Argument(1), 0));
+  PlaceWindow();
+  ClosingByHost = false;
+
+  const std::string handle = std::to_string(env_.Platform.MainWindowHandle());
+  SendToHost(kHostHandleNotice, handle);
+  SendToHost(kHostHandleNotice, handle);
+  SendToHost(kHostStartingNotice, kHostStartingText);
+
+  Loading = true;
+  TimerBusy = false;
+  DailyFired = false;
+  ServerWindow = 0;
+  Published = true;
+  IniFile.emplace(env_.Files, env_.SettingsPath, std::string(kSettingsFileDisplayName));
+  LoadSettings();
+  Loading = false;
+
+  NextIntervalTick = env_.Platform.TickCount() +
+                     static_cast<std::uint32_t>(c_.EditHour2.Value()) * 3600000u +
+                     static_cast<std::uint32_t>(c_.EditMinute2.Value()) * 60000u;
+  // The fourteen lists exist from construction; here they start out empty.
+  Rankings.FreeAll();
+  Radio1Click();
+  ShowRanking();
+  SendToHost(kHostStartedNotice, kHostStartedText);
+}
+
+void TFrmKelvash::PlaceWindow() {
+  const std::int32_t x = settings::StrToIntDef(env_.Platform.Argument(2), -1);
+  const std::int32_t y = settings::StrToIntDef(env_.Platform.Argument(3), -1);
+  if (x >= 0 || y >= 0) {
+    env_.Platform.MoveWindowTo(x, y);
+    return;
+  }
+  const ScreenRect desktop = env_.Platform.Desktop();
+  const ScreenRect window = env_.Platform.WindowBounds();
+  const int left = desktop.left + desktop.width / 2 - window.width / 2;
+  const int top = desktop.top + desktop.height / 2 - window.height / 2;
+  env_.Platform.MoveWindowTo(std::max(left, desktop.left), std::max(top, desktop.top));
+}
+
+void TFrmKelvash::LoadSettings() {
+  settings::IniFile& ini = *IniFile;
+  c_.EditMinLevel.SetValue(ini.ReadInteger(kSetup, "MinLevel", 1));
+  c_.EditMaxLevel.SetValue(ini.ReadInteger(kSetup, "MaxLevel", 150));
+  c_.CheckBoxAuto.SetChecked(ini.ReadBool(kSetup, "AutoRun", false));
+  c_.EditHour1.SetValue(ini.ReadInteger(kSetup, "Hour1", 6));
+  c_.EditMinute1.SetValue(ini.ReadInteger(kSetup, "Minute1", 0));
+  c_.EditHour2.SetValue(ini.ReadInteger(kSetup, "Hour2", 1));
+  c_.EditMinute2.SetValue(ini.ReadInteger(kSetup, "Minute2", 0));
+  c_.EditMaxCount.SetValue(ini.ReadInteger(kSetup, "MaxCount", 1000));
+  if (ini.ReadBool(kSetup, "RunMode", true)) {
+    c_.Radio1.SetChecked(true);
+  } else {
+    c_.Radio2.SetChecked(true);
+  }
+  c_.ListBoxNames.Clear();
+  for (const std::string& line : ini.ReadSectionValues(kNames)) {
+    // Each line reads back as key "=" value; the names this program writes have an empty value,
+    // so dropping the last byte leaves the name.
+    c_.ListBoxNames.Add(std::string_view(line).substr(0, line.size() - 1));
+  }
+}
+
+bool TFrmKelvash::FormCloseQuery() {
+  if (ClosingByHost) return true;
+  return env_.Platform.AskYesNo(kCloseCaption, kCloseQuestion);
+}
+
+void TFrmKelvash::FormDestroy() {
+  IniFile.reset();
+  Rankings.FreeAll();
+}
+
+void TFrmKelvash::SendToHost(std::uint16_t code, std::string_view text) {
+  const HostNotice notice = BuildHostNotice(code, text);
+  env_.Platform.SendCopyData(HostWindow, notice.wParam, notice.block);
+}
+
+std::uint32_t TFrmKelvash::WMCopyData(std::uint32_t wParam) {
+  if (IsHostCloseCommand(wParam)) {
+    ClosingByHost = true;
+    env_.Platform.CloseMainWindow();
+  }
+  return 0;
+}
+
+void TFrmKelvash::Button3Click() {
+  c_.Button3.SetEnabled(false);
+  try {
+    ComputeRankings();
+  } catch (...) {
+    c_.Button3.SetEnabled(true);
+    throw;
+  }
+  c_.Button3.SetEnabled(true);
+}
+
+void TFrmKelvash::ComputeRankings() {
+  ranking::RankingFilter filter;
+  filter.MaxCount = c_.EditMaxCount.Value();
+  filter.MinLevel = c_.EditMinLevel.Value();
+  filter.MaxLevel = c_.EditMaxLevel.Value();
+  // Nothing can change the list while a run lasts, so one copy serves the whole run.
+  std::vector<std::string> excluded;
+  for (int i = 0; i < c_.ListBoxNames.Count(); ++i) excluded.push_back(c_.ListBoxNames.Item(i));
+  if (!excluded.empty()) {
+    filter.IsExcluded = [&excluded](std::string_view name) { return settings::ContainsName(excluded, name); };
+  }
+  ControlsObserver observer(c_.PBar, c_.LabelHint);
+  ranking::ComputeRankings(Rankings, filter, env_.Files, std::string(ranking::kCharacterDbPath), env_.Clock,
+                           observer);
+  Published = false;
+  ShowRanking();
+}
+
+void TFrmKelvash::ShowRanking() { ranking::ShowRanking(Rankings, c_.TabControl.TabIndex(), c_.TopGrid); }
+
+// The settings handlers also ignore the change events that controls raise while they are being
+// created, before start-up has opened the settings file.
+void TFrmKelvash::EditMinLevelChange() {
+  if (Loading || !IniFile) return;
+  settings::IniFile& ini = *IniFile;
+  ini.WriteInteger(kSetup, "MinLevel", c_.EditMinLevel.Value());
+  ini.WriteInteger(kSetup, "MaxLevel", c_.EditMaxLevel.Value());
+  ini.WriteInteger(kSetup, "Hour1", c_.EditHour1.Value());
+  ini.WriteInteger(kSetup, "Minute1", c_.EditMinute1.Value());
+  ini.WriteInteger(kSetup, "Hour2", c_.EditHour2.Value());
+  ini.WriteInteger(kSetup, "Minute2", c_.EditMinute2.Value());
+  ini.WriteInteger(kSetup, "MaxCount", c_.EditMaxCount.Value());
+}
+
+void TFrmKelvash::Radio1Click() {
+  if (Loading || !IniFile) return;
+  IniFile->WriteBool(kSetup, "RunMode", c_.Radio1.Checked());
+  IniFile->WriteBool(kSetup, "AutoRun", c_.CheckBoxAuto.Checked());
+  const bool automatic = c_.CheckBoxAuto.Checked();
+  const bool daily = c_.Radio1.Checked();
+  const bool interval = c_.Radio2.Checked();
+  c_.Radio1.SetEnabled(automatic);
+  c_.Radio2.SetEnabled(automatic);
+  c_.EditHour1.SetEnabled(daily && automatic);
+  c_.EditHour2.SetEnabled(interval && automatic);
+  c_.EditMinute1.SetEnabled(daily && automatic);
+  c_.EditMinute2.SetEnabled(interval && automatic);
+}
+
+void TFrmKelvash::Button1Click() {
+  const std::string answer = env_.Platform.InputText(kNameEntryCaption, kNameEntryPrompt, "");
+  // Cut by bytes, as the name field of a ranking entry counts them.
+  const std::string name = answer.substr(0, std::min(answer.size(), kMaxNameBytes));
+  std::vector<std::string> items;
+  for (int i = 0; i < c_.ListBoxNames.Count(); ++i) items.push_back(c_.ListBoxNames.Item(i));
+  if (!name.empty() && !settings::ContainsName(items, name)) c_.ListBoxNames.Add(name);
+  RewriteNames();
+}
+
+void TFrmKelvash::Button2Click() {
+  const int selected = c_.ListBoxNames.ItemIndex();
+  if (selected >= 0 && selected < c_.ListBoxNames.Count()) c_.ListBoxNames.Delete(selected);
+  RewriteNames();
+}
+
+// One write for the whole section, so that the file never holds half a list.
+void TFrmKelvash::RewriteNames() {
+  std::vector<std::string> items;
+  for (int i = 0; i < c_.ListBoxNames.Count(); ++i) items.push_back(c_.ListBoxNames.Item(i));
+  IniFile->Edit([&items](settings::IniDocument& document) {
+    document.EraseSection(kNames);
+    for (const std::string& item : items) document.WriteString(kNames, item, "");
+  });
+}
+
+}  // namespace kelvash::app

@@ -1,0 +1,85 @@
+#pragma once
+// TFrmKelvash: the main window's state and handlers. Everything the program does is one of
+// these handlers, run on the UI thread by the window system; they reach the window only through
+// FormControls and IAppPlatform, so they run the same under the tests' fakes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/app_platform.h"
+#include "app/controls.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "ranking/ranking_lists.h"
+#include "settings/ini_file.h"
+
+namespace kelvash::app {
+
+// GBK texts of the window.
+inline constexpr std::string_view kCloseQuestion =
+    "\xca\xc7\xb7\xf1\xc8\xb7\xb6\xa8\xb9\xd8\xb1\xd5\xc5\xc5\xd0\xd0\xb0\xf1\xb9\xa6\xc4\xdc\xb2\xe5\xbc\xfe";  // 是否确定关闭排行榜功能插件
+inline constexpr std::string_view kCloseCaption = "\xcc\xe1\xca\xbe\xd0\xc5\xcf\xa2";   // 提示信息
+inline constexpr std::string_view kNameEntryCaption = "\xca\xe4\xc8\xeb\xd0\xc5\xcf\xa2";  // 输入信息
+inline constexpr std::string_view kNameEntryPrompt = "\xc8\xcb\xce\xef\xc3\xfb\xb3\xc6";   // 人物名称
+
+inline constexpr std::string_view kSettingsFileDisplayName = ".\\VurIzavu.ini";
+
+struct FormEnvironment {
+  IAppPlatform& Platform;
+  platform::IFileSystem& Files;
+  platform::IClock& Clock;
+  std::string SettingsPath;  // the settings file as the file system opens it
+};
+
+class TFrmKelvash {
+ public:
+  TFrmKelvash(FormControls& controls, FormEnvironment environment);
+  TFrmKelvash(const TFrmKelvash&) = delete;
+  TFrmKelvash& operator=(const TFrmKelvash&) = delete;
+
+  // Start-up, close question and shut-down.
+  void FormCreate();
+  bool FormCloseQuery();  // returns CanClose
+  void FormDestroy();
+
+  // The host channel.
+  void SendToHost(std::uint16_t code, std::string_view text);
+  std::uint32_t WMCopyData(std::uint32_t wParam);
+
+  // Rankings.
+  void Button3Click();
+  void ComputeRankings();
+  void ShowRanking();
+  void TabControlChange() { ShowRanking(); }
+
+  // Settings.
+  void EditMinLevelChange();
+  void Radio1Click();
+  void Button1Click();
+  void Button2Click();
+
+  // State, with the names and start-up values the rest of the program relies on.
+  std::uint32_t HostWindow = 0;
+  std::optional<settings::IniFile> IniFile;
+  bool Loading = false;
+  std::uint32_t ServerWindow = 0;
+  bool TimerBusy = false;
+  bool DailyFired = false;
+  std::uint32_t NextIntervalTick = 0;
+  bool Published = true;
+  bool ClosingByHost = false;
+  // The fourteen lists, together with the entries they point at.
+  ranking::RankingLists Rankings;
+
+ private:
+  void PlaceWindow();
+  void LoadSettings();
+  void RewriteNames();
+
+  FormControls& c_;
+  FormEnvironment env_;
+};
+
+}  // namespace kelvash::app

@@ -1,0 +1,50 @@
+#pragma once
+// What the main window's handlers need from the window system besides their controls.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kelvash::app {
+
+struct ScreenRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+class IAppPlatform {
+ public:
+  virtual ~IAppPlatform() = default;
+
+  // Command-line argument 1, 2, 3...; empty when missing.
+  virtual std::string Argument(int position) const = 0;
+  // The main window's handle as the 32-bit number other programs use.
+  virtual std::uint32_t MainWindowHandle() const = 0;
+  // The millisecond tick counter; wraps.
+  virtual std::uint32_t TickCount() const = 0;
+
+  // The area that spans all monitors, and the window's outer size, in screen pixels.
+  virtual ScreenRect Desktop() const = 0;
+  virtual ScreenRect WindowBounds() const = 0;
+  virtual void MoveWindowTo(int left, int top) = 0;
+
+  // Sends WM_COPYDATA with dwData 0 and `block` to `window` and waits (bounded) for it to be
+  // handled; the answer is returned, 0 when the send failed or timed out.
+  virtual std::uint32_t SendCopyData(std::uint32_t window, std::uint32_t wParam,
+                                     std::span<const std::byte> block) = 0;
+  // Asks the main window to close; the close request reaches FormCloseQuery later.
+  virtual void CloseMainWindow() = 0;
+
+  // Modal boxes; texts are GBK.
+  virtual bool AskYesNo(std::string_view caption, std::string_view question) = 0;
+  // The text-entry box: the edited text after OK, `initial` after Cancel.
+  virtual std::string InputText(std::string_view caption, std::string_view prompt,
+                                std::string_view initial) = 0;
+};
+
+}  // namespace kelvash::app

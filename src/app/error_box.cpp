@@ -1,0 +1,11 @@
+#include "app/error_box.h"
+
+namespace kelvash::app {
+
+std::string ErrorBoxText(std::string_view message) {
+  std::string text(message);
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) text += '.';
+  return text;
+}
+
+}  // namespace kelvash::app
