@@ -1,0 +1,232 @@
+#pragma once
+// Controls and window system in plain fields, wired to a TFrmKelvash the way the Win32 window
+// wires the real ones: a spin edit's change and a radio or check box click reach the handlers.
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/FrmMain.h"
+#include "support/memory_file_system.h"
+
+namespace kelvash::testing {
+
+struct FakeEnablable {
+  bool enabled = true;
+};
+
+class FakeSpinEdit final : public app::ISpinEdit {
+ public:
+  FakeSpinEdit(std::int32_t min, std::int32_t max, std::int32_t designed, bool enabled = true)
+      : min_(min), max_(max), value_(designed), enabled_(enabled) {}
+  std::function<void()> OnChange;
+
+  bool Enabled() const override { return enabled_; }
+  void SetEnabled(bool enabled) override { enabled_ = enabled; }
+  std::int32_t Value() const override { return value_; }
+  void SetValue(std::int32_t value) override { Type(std::clamp(value, min_, max_)); }
+  std::int32_t MinValue() const override { return min_; }
+  std::int32_t MaxValue() const override { return max_; }
+  // What a user's typing does: any value, one change event.
+  void Type(std::int32_t value) {
+    value_ = value;
+    if (OnChange) OnChange();
+  }
+
+ private:
+  std::int32_t min_, max_, value_;
+  bool enabled_;
+};
+
+class FakeCheck final : public app::ICheckBox, public app::IRadioButton {
+ public:
+  explicit FakeCheck(bool checked, bool enabled) : checked_(checked), enabled_(enabled) {}
+  std::function<void()> OnClick;
+  FakeCheck* group = nullptr;  // the other radio button of the pair
+
+  bool Enabled() const override { return enabled_; }
+  void SetEnabled(bool enabled) override { enabled_ = enabled; }
+  bool Checked() const override { return checked_; }
+  void SetChecked(bool checked) override {
+    const bool changed = checked != checked_;
+    checked_ = checked;
+    if (checked && group) group->checked_ = false;
+    // A check box clicks on every change; a radio button when it becomes checked.
+    if (changed && OnClick && (group == nullptr || checked)) OnClick();
+  }
+
+ private:
+  bool checked_;
+  bool enabled_;
+};
+
+class FakeButton final : public app::IButton {
+ public:
+  bool Enabled() const override { return enabled; }
+  void SetEnabled(bool e) override { enabled = e; }
+  bool enabled = true;
+};
+
+class FakeLabel final : public app::ILabel {
+ public:
+  explicit FakeLabel(std::string text) : text_(std::move(text)) {}
+  std::string Text() const override { return text_; }
+  void SetText(std::string_view text) override { text_ = std::string(text); }
+  void SetColor(app::LabelColor color) override { this->color = color; }
+  app::LabelColor color = app::LabelColor::Red;
+
+ private:
+  std::string text_;
+};
+
+class FakeListBox final : public app::IListBox {
+ public:
+  std::vector<std::string> items;
+  int selected = -1;
+  int Count() const override { return static_cast<int>(items.size()); }
+  std::string Item(int index) const override { return items.at(static_cast<std::size_t>(index)); }
+  void Add(std::string_view text) override { items.emplace_back(text); }
+  void Delete(int index) override { items.erase(items.begin() + index); }
+  void Clear() override { items.clear(); }
+  int ItemIndex() const override { return selected; }
+};
+
+class FakeProgressBar final : public app::IProgressBar {
+ public:
+  std::function<void(int)> OnPosition;
+  int Position() const override { return position; }
+  void SetPosition(int p) override {
+    position = p;
+    if (OnPosition) OnPosition(p);
+  }
+  int position = 0;
+};
+
+class FakeTabControl final : public app::ITabControl {
+ public:
+  int TabIndex() const override { return index; }
+  int index = 0;
+};
+
+class FakeGrid final : public ranking::IStringGrid {
+ public:
+  std::map<std::pair<int, int>, std::string> cells;  // (row, column)
+  int rowCount = 50;
+  void SetCellText(int column, int row, std::string_view text) override { cells[{row, column}] = std::string(text); }
+  void SetRowCount(int rows) override { rowCount = rows; }
+  std::string Cell(int column, int row) const {
+    const auto it = cells.find({row, column});
+    return it == cells.end() ? std::string() : it->second;
+  }
+};
+
+struct SentMessage {
+  std::uint32_t window;
+  std::uint32_t wParam;
+  std::string block;
+};
+
+class FakePlatform final : public app::IAppPlatform {
+ public:
+  std::vector<std::string> args;  // argument 1 first
+  std::uint32_t handle = 658220;
+  std::uint32_t tick = 1000;
+  app::ScreenRect desktop{0, 0, 1280, 1024};
+  app::ScreenRect window{0, 0, 691, 427};
+  std::vector<SentMessage> sent;
+  std::vector<std::string> events;  // sends, moves, questions and closes in order
+  int closeRequests = 0;
+  bool answerYes = false;
+  std::vector<std::string> inputAnswers;
+  int questions = 0;
+
+  std::string Argument(int position) const override {
+    return position >= 1 && position <= static_cast<int>(args.size()) ? args[static_cast<std::size_t>(position - 1)] : "";
+  }
+  std::uint32_t MainWindowHandle() const override { return handle; }
+  std::uint32_t TickCount() const override { return tick; }
+  app::ScreenRect Desktop() const override { return desktop; }
+  app::ScreenRect WindowBounds() const override { return window; }
+  void MoveWindowTo(int left, int top) override {
+    window.left = left;
+    window.top = top;
+    events.push_back("move");
+  }
+  std::uint32_t SendCopyData(std::uint32_t to, std::uint32_t wParam, std::span<const std::byte> block) override {
+    sent.push_back({to, wParam, std::string(reinterpret_cast<const char*>(block.data()), block.size())});
+    events.push_back("send " + std::to_string(wParam >> 16));
+    return 0;
+  }
+  void CloseMainWindow() override {
+    ++closeRequests;
+    events.push_back("close");
+  }
+  bool AskYesNo(std::string_view caption, std::string_view question) override {
+    ++questions;
+    lastCaption = std::string(caption);
+    lastQuestion = std::string(question);
+    return answerYes;
+  }
+  std::string InputText(std::string_view, std::string_view prompt, std::string_view initial) override {
+    lastPrompt = std::string(prompt);
+    if (inputAnswers.empty()) return std::string(initial);
+    std::string answer = inputAnswers.front();
+    inputAnswers.erase(inputAnswers.begin());
+    return answer;
+  }
+  std::string lastCaption, lastQuestion, lastPrompt;
+};
+
+class FixedClock final : public platform::IClock {
+ public:
+  platform::LocalDateTime LocalNow() override { return {2026, 12, 15, 9, 8, 7}; }
+};
+
+inline const std::string kSettingsPath = "./VurIzavu.ini";
+
+// The window with its designed control states, before FormCreate.
+struct FakeForm {
+  FakeTabControl TabControl;
+  FakeCheck Radio1{true, false};
+  FakeSpinEdit EditHour1{0, 23, 6, false};
+  FakeSpinEdit EditMinute1{0, 59, 0, false};
+  FakeCheck Radio2{false, false};
+  FakeSpinEdit EditHour2{0, 100, 1, false};
+  FakeSpinEdit EditMinute2{0, 59, 0, false};
+  FakeCheck CheckBoxAuto{false, true};
+  FakeSpinEdit EditMaxLevel{0, 65535, 65535};
+  FakeSpinEdit EditMinLevel{0, 65535, 65535};
+  FakeSpinEdit EditMaxCount{20, 2000, 100};
+  FakeListBox ListBoxNames;
+  FakeButton Button1, Button2, Button3;
+  FakeProgressBar PBar;
+  FakeLabel LabelHint{"\xb5\xc8\xb4\xfd\xca\xd6\xb6\xaf\xcb\xa2\xd0\xc2..."};
+  FakeGrid TopGrid;
+  FakeLabel Label5{"R4Server: \xce\xb4\xd6\xaa"};
+  FakeLabel Label6{"VIZuvida: \xce\xb4\xd6\xaa"};
+
+  FakePlatform platform;
+  MemoryFileSystem files;
+  FixedClock clock;
+
+  app::FormControls controls{TabControl, Radio1,       EditHour1,    EditMinute1,  Radio2,  EditHour2, EditMinute2,
+                             CheckBoxAuto, EditMaxLevel, EditMinLevel, EditMaxCount, ListBoxNames, Button1, Button2,
+                             Button3,      PBar,         LabelHint,    TopGrid,      Label5,  Label6};
+  app::TFrmKelvash form{controls, {platform, files, clock, kSettingsPath}};
+
+  FakeForm() {
+    Radio1.group = &Radio2;
+    Radio2.group = &Radio1;
+    for (FakeSpinEdit* e : {&EditMinLevel, &EditMaxLevel, &EditHour1, &EditMinute1, &EditHour2, &EditMinute2, &EditMaxCount}) {
+      e->OnChange = [this] { form.EditMinLevelChange(); };
+    }
+    for (FakeCheck* c : {&Radio1, &Radio2, &CheckBoxAuto}) c->OnClick = [this] { form.Radio1Click(); };
+  }
+
+  std::string Settings() const { return files.Text(kSettingsPath); }
+  void SetSettings(const std::string& text) { files.Files[kSettingsPath].Bytes.assign(text.begin(), text.end()); }
+};
+
+}  // namespace kelvash::testing
