@@ -2,7 +2,7 @@
 
 namespace kelvash::settings {
 
-std::int32_t StrToIntDef(std::string_view text, std::int32_t defaultValue) {
+std::optional<std::int32_t> ParseInt32(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negative = false;
@@ -16,7 +16,7 @@ std::int32_t StrToIntDef(std::string_view text, std::int32_t defaultValue) {
     base = 16;
     i += 2;
   }
-  if (i == text.size()) return defaultValue;
+  if (i == text.size()) return std::nullopt;
 
   std::uint64_t magnitude = 0;
   for (; i < text.size(); ++i) {
@@ -29,10 +29,10 @@ std::int32_t StrToIntDef(std::string_view text, std::int32_t defaultValue) {
     } else if (base == 16 && c >= 'A' && c <= 'F') {
       digit = static_cast<unsigned>(c - 'A' + 10);
     } else {
-      return defaultValue;
+      return std::nullopt;
     }
     magnitude = magnitude * base + digit;
-    if (magnitude > 0xFFFFFFFFull) return defaultValue;
+    if (magnitude > 0xFFFFFFFFull) return std::nullopt;
   }
 
   if (base == 16) {
@@ -42,10 +42,10 @@ std::int32_t StrToIntDef(std::string_view text, std::int32_t defaultValue) {
     return negative ? static_cast<std::int32_t>(0u - pattern) : value;
   }
   if (negative) {
-    if (magnitude > 0x80000000ull) return defaultValue;
+    if (magnitude > 0x80000000ull) return std::nullopt;
     return static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude));
   }
-  if (magnitude > 0x7FFFFFFFull) return defaultValue;
+  if (magnitude > 0x7FFFFFFFull) return std::nullopt;
   return static_cast<std::int32_t>(magnitude);
 }
 

@@ -33,13 +33,16 @@ constexpr UINT kGbkCodePage = 936;
 
 }  // namespace
 
-// Code page 936 explicitly, never CP_ACP: the names must read right whatever the system's
-// ANSI code page is. Invalid input is handled one character at a time so that each bad
-// character gives exactly one U+FFFD or '?', the same as on the other platforms.
-std::string GbkToUtf8(std::string_view gbk) {
+std::string GbkToUtf8(std::string_view gbk) { return FromWide(CP_UTF8, win32::GbkToWide(gbk)); }
+
+std::string Utf8ToGbk(std::string_view utf8) { return win32::WideToGbk(ToWide(CP_UTF8, utf8)); }
+
+namespace win32 {
+
+std::wstring GbkToWide(std::string_view gbk) {
   const int whole = ::MultiByteToWideChar(kGbkCodePage, MB_ERR_INVALID_CHARS, gbk.data(),
                                           static_cast<int>(gbk.size()), nullptr, 0);
-  if (whole > 0 || gbk.empty()) return FromWide(CP_UTF8, ToWide(kGbkCodePage, gbk));
+  if (whole > 0 || gbk.empty()) return ToWide(kGbkCodePage, gbk);
   std::wstring wide;
   for (std::size_t i = 0; i < gbk.size();) {
     const auto lead = static_cast<unsigned char>(gbk[i]);
@@ -55,11 +58,10 @@ std::string GbkToUtf8(std::string_view gbk) {
       ++i;
     }
   }
-  return FromWide(CP_UTF8, wide);
+  return wide;
 }
 
-std::string Utf8ToGbk(std::string_view utf8) {
-  const std::wstring wide = ToWide(CP_UTF8, utf8);
+std::string WideToGbk(std::wstring_view wide) {
   std::string gbk;
   for (std::size_t i = 0; i < wide.size();) {
     const bool pair = i + 1 < wide.size() && wide[i] >= 0xD800 && wide[i] <= 0xDBFF &&
@@ -78,8 +80,6 @@ std::string Utf8ToGbk(std::string_view utf8) {
   }
   return gbk;
 }
-
-namespace win32 {
 
 std::wstring Utf8ToWide(std::string_view utf8) { return ToWide(CP_UTF8, utf8); }
 
