@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-x86-64 g++-mingw-w64-i686
-  wine wine64 xvfb
+  wine wine64 xvfb fonts-wqy-microhei locales
 )
 
 missing=()
@@ -25,4 +25,9 @@ if ((${#missing[@]})); then
   # No recommends: the wine package would otherwise ask for the 32-bit wine32, which this
   # machine can neither install nor run.
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The Chinese locale that the Wine prefix is created under (code page 936 for the window tests).
+if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf-\?8$'; then
+  localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
 fi

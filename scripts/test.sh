@@ -8,7 +8,7 @@ cd "$ROOT"
 bash scripts/setup.sh
 source scripts/build.sh
 source scripts/wine-env.sh
-trap wine_stop EXIT
+trap 'wine_stop; xvfb_stop' EXIT
 
 step() { printf '\n=== %s\n' "$*"; }
 
@@ -24,11 +24,16 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 step "Windows builds (x86_64 and i686)"
 build_tree win64 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=ON
 build_tree win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=OFF
-bash tests/e2e/static_runtime.sh build/win64/bin/kelvash-rank.exe build/win32/bin/kelvash-rank.exe
+bash tests/e2e/static_runtime.sh build/win64/bin/kelvash-rank.exe build/win32/bin/kelvash-rank.exe \
+  build/win64/bin/kelvash.exe build/win32/bin/kelvash.exe
 
-step "unit tests on Windows x86_64 under Wine"
+step "unit tests and window tests on Windows x86_64 under Wine (ANSI code page 936)"
 wine_start
-ctest --test-dir build/win64 --output-on-failure --no-tests=error
+xvfb_start
+LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 ctest --test-dir build/win64 --output-on-failure --no-tests=error
+
+step "window tests again under ANSI code page 1252: the texts must not depend on it"
+LANG=C.UTF-8 LC_ALL=C.UTF-8 ctest --test-dir build/win64 --output-on-failure --no-tests=error -L gui
 
 step "kelvash-rank.exe gives the native program's bytes"
 bash tests/e2e/blocks_match.sh build/native/bin build/win64/bin

@@ -1,6 +1,9 @@
-# Sourced by the scripts that run Windows programs: a private Wine prefix for this run, created
-# once up front (so parallel starts do not race to create it) and removed at the end.
-# Call wine_start once, and wine_stop when done (the scripts do it from an EXIT trap).
+# Sourced by the scripts that run Windows programs. wine_start makes a private Wine prefix for
+# this run (created once up front, so parallel starts do not race to create it), set up for the
+# Chinese texts; xvfb_start gives the window tests an X server when there is no display.
+# wine_stop and xvfb_stop undo them (the scripts call them from an EXIT trap).
+
+KELVASH_SCRIPTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 wine_start() {
   WINEPREFIX=$(mktemp -d /tmp/kelvash-wine.XXXXXX)
@@ -8,14 +11,40 @@ wine_start() {
   export WINEDEBUG=-all
   # No Mono or Gecko install prompts: nothing here needs .NET or HTML.
   export WINEDLLOVERRIDES="mscoree,mshtml="
-  wineboot --init >/dev/null 2>&1
-  # A crashing test must fail the run, not wait on a dialog.
-  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  # Made under a Chinese locale, the prefix's caption and dialog fonts have the CJK glyphs.
+  LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 wineboot --init >/dev/null 2>&1
+  iconv -f UTF-8 -t UTF-16 "$KELVASH_SCRIPTS/wine-prefix.reg.txt" > "$WINEPREFIX/kelvash.reg"
+  wine regedit /S "$(winepath -w "$WINEPREFIX/kelvash.reg" 2>/dev/null)" >/dev/null 2>&1
+  wineserver -w
 }
 
 wine_stop() {
   if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
     wineserver -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
+  fi
+}
+
+KELVASH_XVFB_PID=""
+xvfb_start() {
+  if [ -n "${DISPLAY:-}" ]; then return; fi
+  local n
+  for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
+  done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  KELVASH_XVFB_PID=$!
+  for _ in $(seq 1 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.1
+  done
+  export DISPLAY=":$n"
+}
+
+xvfb_stop() {
+  if [ -n "$KELVASH_XVFB_PID" ]; then
+    kill "$KELVASH_XVFB_PID" 2>/dev/null || true
+    wait "$KELVASH_XVFB_PID" 2>/dev/null || true
+    KELVASH_XVFB_PID=""
   fi
 }

@@ -59,6 +59,11 @@ LRESULT CALLBACK HostConsole::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     ReceivedMessage m{static_cast<std::uint32_t>(wParam), data->dwData, data->cbData, {}};
     if (data->lpData != nullptr) m.block.assign(static_cast<const char*>(data->lpData), data->cbData);
     self->received_.push_back(std::move(m));
+    if (self->commandOnFirstNotice && self->received_.size() == 1) {
+      const std::uint32_t command = *self->commandOnFirstNotice;
+      self->commandOnFirstNotice.reset();
+      self->SendCommand(command);
+    }
     return 1;
   }
   return ::DefWindowProcW(hwnd, message, wParam, lParam);
@@ -188,6 +193,22 @@ std::wstring HostConsole::GridHeader(int column) const {
   return std::wstring(reinterpret_cast<const wchar_t*>(out.data() + sizeof c));
 }
 
+void HostConsole::DoubleClickGridCell(int item, int column) const {
+  HWND grid = Control(app::ControlId::TopGrid);
+  RECT query{LVIR_LABEL, column, 0, 0};
+  std::vector<std::uint8_t> in(sizeof query);
+  std::memcpy(in.data(), &query, sizeof query);
+  const auto out = RemoteCall(grid, LVM_GETSUBITEMRECT, static_cast<WPARAM>(item), in, kNoPointer, 0);
+  if (out.size() < sizeof(RECT)) return;
+  RECT r{};
+  std::memcpy(&r, out.data(), sizeof r);
+  const LPARAM at = MAKELPARAM(r.left + 8, (r.top + r.bottom) / 2);
+  ::PostMessageW(grid, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  ::PostMessageW(grid, WM_LBUTTONUP, 0, at);
+  ::PostMessageW(grid, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  ::PostMessageW(grid, WM_LBUTTONUP, 0, at);
+}
+
 // A real click on the tab: the tab control then tells its own window, inside the plug-in.
 void HostConsole::SelectTab(int index) const {
   HWND tabs = Control(app::ControlId::TabControl);
@@ -205,26 +226,32 @@ int HostConsole::SelectedTab() const {
   return static_cast<int>(::SendMessageW(Control(app::ControlId::TabControl), TCM_GETCURSEL, 0, 0));
 }
 
+namespace {
+
+struct DialogSearch {
+  DWORD pid;
+  const wchar_t* cls;
+  HWND found;
+};
+
+BOOL CALLBACK MatchDialog(HWND window, LPARAM data) {
+  auto* s = reinterpret_cast<DialogSearch*>(data);
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(window, &pid);
+  wchar_t cls[64] = {};
+  ::GetClassNameW(window, cls, 64);
+  if (pid == s->pid && ::IsWindowVisible(window) && std::wcscmp(cls, s->cls) == 0) {
+    s->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 HWND HostConsole::FindPluginDialog(const wchar_t* className) const {
-  struct Search {
-    DWORD pid;
-    const wchar_t* cls;
-    HWND found;
-  } search{process_.dwProcessId, className, nullptr};
-  ::EnumWindows(
-      [](HWND window, LPARAM data) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(data);
-        DWORD pid = 0;
-        ::GetWindowThreadProcessId(window, &pid);
-        wchar_t cls[64] = {};
-        ::GetClassNameW(window, cls, 64);
-        if (pid == s->pid && ::IsWindowVisible(window) && std::wcscmp(cls, s->cls) == 0) {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  DialogSearch search{process_.dwProcessId, className, nullptr};
+  ::EnumWindows(&MatchDialog, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 

@@ -31,6 +31,9 @@ class HostConsole {
   HostConsole& operator=(const HostConsole&) = delete;
 
   HWND Window() const { return hwnd_; }
+  // When set, the first handle notice is answered by sending this command to the plug-in from
+  // inside our message handler, while the plug-in is still in its start-up.
+  std::optional<std::uint32_t> commandOnFirstNotice;
 
   // Starts `exe` in `folder` with the arguments given (the host's own handle is not added for
   // you: pass HandleArgument() where it belongs).
@@ -59,6 +62,8 @@ class HostConsole {
   int GridRowCount() const;             // body rows
   std::wstring GridHeader(int column) const;
   std::wstring GridCell(int item, int column) const;
+  // Double-clicks a cell, which opens the grid's in-place editor there.
+  void DoubleClickGridCell(int item, int column) const;
   void SelectTab(int index) const;
   int SelectedTab() const;
   // A top-level window of the plug-in's process with this class ("#32770" for a message box).

@@ -34,6 +34,88 @@ void Chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<s
   Put32(out, Crc32(out.data() + start, out.size() - start) ^ 0xFFFFFFFFu);
 }
 
+// Deflate with the fixed Huffman codes. Screenshots are mostly runs of one colour and rows like
+// the row above, so two match distances do nearly all the work: one pixel back, and one row up.
+class BitWriter {
+ public:
+  void Bits(std::uint32_t value, int count) {  // least significant bit first
+    for (int i = 0; i < count; ++i) Bit((value >> i) & 1);
+  }
+  void Code(std::uint32_t code, int length) {  // Huffman codes go most significant bit first
+    for (int i = length - 1; i >= 0; --i) Bit((code >> i) & 1);
+  }
+  std::vector<std::uint8_t> Finish() {
+    if (used_ > 0) out_.push_back(current_);
+    return std::move(out_);
+  }
+
+ private:
+  void Bit(std::uint32_t bit) {
+    current_ = static_cast<std::uint8_t>(current_ | (bit << used_));
+    if (++used_ == 8) {
+      out_.push_back(current_);
+      current_ = 0;
+      used_ = 0;
+    }
+  }
+  std::vector<std::uint8_t> out_;
+  std::uint8_t current_ = 0;
+  int used_ = 0;
+};
+
+void LiteralOrLength(BitWriter& w, unsigned symbol) {
+  if (symbol < 144) w.Code(0x30 + symbol, 8);
+  else if (symbol < 256) w.Code(0x190 + symbol - 144, 9);
+  else if (symbol < 280) w.Code(symbol - 256, 7);
+  else w.Code(0xC0 + symbol - 280, 8);
+}
+
+void Match(BitWriter& w, unsigned length, unsigned distance) {
+  static const unsigned kLengthBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                         31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+  static const unsigned kLengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+  static const unsigned kDistanceBase[] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                                           193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+  static const unsigned kDistanceExtra[] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+  unsigned l = 28;
+  while (kLengthBase[l] > length) --l;
+  LiteralOrLength(w, 257 + l);
+  w.Bits(length - kLengthBase[l], static_cast<int>(kLengthExtra[l]));
+  unsigned d = 29;
+  while (kDistanceBase[d] > distance) --d;
+  w.Code(d, 5);
+  w.Bits(distance - kDistanceBase[d], static_cast<int>(kDistanceExtra[d]));
+}
+
+std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& data, std::size_t rowBytes) {
+  BitWriter w;
+  w.Bits(1, 1);  // the last block
+  w.Bits(1, 2);  // fixed codes
+  const std::size_t distances[] = {3, rowBytes};
+  for (std::size_t i = 0; i < data.size();) {
+    std::size_t bestLength = 0;
+    std::size_t bestDistance = 0;
+    for (const std::size_t d : distances) {
+      if (d > i || d > 32768) continue;
+      std::size_t n = 0;
+      while (n < 258 && i + n < data.size() && data[i + n] == data[i + n - d]) ++n;
+      if (n > bestLength) {
+        bestLength = n;
+        bestDistance = d;
+      }
+    }
+    if (bestLength >= 3) {
+      Match(w, static_cast<unsigned>(bestLength), static_cast<unsigned>(bestDistance));
+      i += bestLength;
+    } else {
+      LiteralOrLength(w, data[i]);
+      ++i;
+    }
+  }
+  LiteralOrLength(w, 256);  // end of block
+  return w.Finish();
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> EncodePng(int width, int height, const std::vector<std::uint8_t>& rgb) {
@@ -48,19 +130,9 @@ std::vector<std::uint8_t> EncodePng(int width, int height, const std::vector<std
     const auto row = rgb.begin() + static_cast<std::ptrdiff_t>(stride * static_cast<std::size_t>(y));
     raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(stride));
   }
-  // zlib stream of stored blocks, then the Adler-32 of the raw data.
   std::vector<std::uint8_t> z = {0x78, 0x01};
-  for (std::size_t at = 0; at < raw.size() || raw.empty();) {
-    const std::size_t n = std::min<std::size_t>(raw.size() - at, 65535);
-    z.push_back(at + n == raw.size() ? 1 : 0);
-    z.push_back(static_cast<std::uint8_t>(n));
-    z.push_back(static_cast<std::uint8_t>(n >> 8));
-    z.push_back(static_cast<std::uint8_t>(~n));
-    z.push_back(static_cast<std::uint8_t>(~n >> 8));
-    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
-    at += n;
-    if (raw.empty()) break;
-  }
+  const std::vector<std::uint8_t> packed = Deflate(raw, stride + 1);
+  z.insert(z.end(), packed.begin(), packed.end());
   std::uint32_t a = 1, b = 0;
   for (const std::uint8_t byte : raw) {
     a = (a + byte) % 65521;

@@ -1,6 +1,6 @@
 #pragma once
-// A minimal PNG encoder for screenshots: 8-bit RGB, one IDAT of stored (uncompressed) deflate
-// blocks. Larger than a compressed PNG, but small enough for a window and needs no library.
+// A minimal PNG encoder for screenshots: 8-bit RGB, one IDAT compressed with fixed-code deflate.
+// Needs no library, and a window's screenshot still comes out at a few tens of kilobytes.
 
 #include <cstdint>
 #include <string>

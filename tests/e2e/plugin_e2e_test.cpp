@@ -1,0 +1,338 @@
+// The plug-in as a host console sees it: started as a separate process in a game-server folder,
+// announcing itself over WM_COPYDATA, ranking a generated database on a click, writing its
+// settings file and closing on the host's command. Runs under Wine (with an X server) or Windows.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "character_db_writer.h"
+#include "host_console.h"
+#include "platform/text_codec.h"
+#include "ranking/compute_rankings.h"
+#include "ranking/show_ranking.h"
+
+namespace kelvash {
+namespace {
+
+using app::ControlId;
+namespace fs = std::filesystem;
+
+std::wstring PluginPath() {
+  wchar_t self[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  return (fs::path(self).parent_path() / L"kelvash.exe").wstring();
+}
+
+std::wstring FromGbk(std::string_view gbk) {
+  const int n = ::MultiByteToWideChar(936, 0, gbk.data(), static_cast<int>(gbk.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(936, 0, gbk.data(), static_cast<int>(gbk.size()), w.data(), n);
+  return w;
+}
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A game-server folder: R4\ (where the plug-in runs) beside VIZuvida\DB\Qel.DB.
+class ServerFolder {
+ public:
+  ServerFolder() {
+    std::random_device seed;
+    root_ = fs::temp_directory_path() / (L"kelvash-e2e-" + std::to_wstring(seed()));
+    fs::create_directories(root_ / L"R4");
+    fs::create_directories(root_ / L"VIZuvida" / L"DB");
+  }
+  ~ServerFolder() {
+    std::error_code ignored;
+    fs::permissions(Settings(), fs::perms::owner_write, fs::perm_options::add, ignored);
+    fs::remove_all(root_, ignored);
+  }
+  fs::path Server() const { return root_ / L"R4"; }
+  fs::path Settings() const { return Server() / L"VurIzavu.ini"; }
+  std::string Database() const { return (root_ / L"VIZuvida" / L"DB" / L"Qel.DB").string(); }
+
+ private:
+  fs::path root_;
+};
+
+class PluginTest : public ::testing::Test {
+ protected:
+  ServerFolder folder;
+  tools::HostConsole host;
+
+  // Starts the plug-in with the host's handle and the extra arguments, and waits for its
+  // start-up to finish.
+  void Start(std::vector<std::wstring> extra = {}) {
+    std::vector<std::wstring> args = {host.HandleArgument()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ASSERT_TRUE(host.Start(PluginPath(), folder.Server().wstring(), args));
+    ASSERT_TRUE(host.PumpUntil([&] { return host.HasReceived(1002); }, 30000)) << "no start-up notice";
+    host.Pump(100);
+  }
+  void CloseByHost() {
+    ASSERT_TRUE(host.SendCommand(0x07D00000u));
+    ASSERT_TRUE(host.WaitForExit(10000));
+  }
+  RECT WindowRect() const {
+    RECT r{};
+    ::GetWindowRect(host.PluginWindow(), &r);
+    return r;
+  }
+  HWND WaitForDialog() {
+    HWND dialog = nullptr;
+    host.PumpUntil([&] { return (dialog = host.FindPluginDialog()) != nullptr; }, 10000);
+    return dialog;
+  }
+  static std::wstring DialogText(HWND dialog) {
+    return tools::HostConsole::WindowText(::GetDlgItem(dialog, 0xFFFF));  // a message box's text
+  }
+};
+
+TEST_F(PluginTest, AnnouncesItselfToTheHostByteForByte) {
+  Start();
+  const auto& got = host.Received();
+  ASSERT_EQ(got.size(), 4u);
+  // The handle in the notice is the real main window, the one with the plug-in's caption.
+  HWND announced = host.PluginWindow();
+  ASSERT_TRUE(::IsWindow(announced));
+  EXPECT_EQ(tools::HostConsole::WindowText(announced), L"\x6392\x884C\x699C(\x63D2\x4EF6)");  // 排行榜(插件)
+  const std::string handle = std::to_string(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(announced)));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(got[static_cast<std::size_t>(i)].wParam, 0x03E80009u);
+    EXPECT_EQ(got[static_cast<std::size_t>(i)].dwData, 0u);
+    EXPECT_EQ(got[static_cast<std::size_t>(i)].cbData, handle.size() + 1);
+    EXPECT_EQ(got[static_cast<std::size_t>(i)].block, handle + '\0');
+  }
+  EXPECT_EQ(got[2].wParam, 0x03E90009u);
+  EXPECT_EQ(got[2].cbData, 22u);
+  EXPECT_EQ(got[2].block, std::string("\xc5\xc5\xd0\xd0\xb0\xf1\xb2\xe5\xbc\xfe\xd5\xfd\xd4\xda\xc6\xf4\xb6\xaf...\0", 22));
+  EXPECT_EQ(got[3].wParam, 0x03EA0009u);
+  EXPECT_EQ(got[3].cbData, 22u);
+  EXPECT_EQ(got[3].block, std::string("\xc5\xc5\xd0\xd0\xb0\xf1\xb2\xe5\xbc\xfe\xc6\xf4\xb6\xaf\xb3\xc9\xb9\xa6...\0", 22));
+  // Designed client area 685 x 398 at 96 dpi.
+  RECT client{};
+  ::GetClientRect(announced, &client);
+  const int dpi = ::GetDeviceCaps(::GetDC(nullptr), LOGPIXELSY);
+  EXPECT_EQ(client.right, ::MulDiv(685, dpi, 96));
+  EXPECT_EQ(client.bottom, ::MulDiv(398, dpi, 96));
+  CloseByHost();
+}
+
+TEST_F(PluginTest, OpensWhereTheCommandLineSays) {
+  struct Case {
+    std::vector<std::wstring> args;
+    bool centred;
+    int left, top;
+  };
+  const Case cases[] = {
+      {{L"100", L"200"}, false, 100, 200},
+      {{L"100", L"abc"}, false, 100, -1},
+      {{L"-1", L"-1"}, true, 0, 0},
+      {{}, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    tools::HostConsole each;
+    std::vector<std::wstring> args = {each.HandleArgument()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ASSERT_TRUE(each.Start(PluginPath(), folder.Server().wstring(), args));
+    ASSERT_TRUE(each.PumpUntil([&] { return each.HasReceived(1002); }, 30000));
+    RECT r{};
+    ::GetWindowRect(each.PluginWindow(), &r);
+    if (c.centred) {
+      const int width = r.right - r.left;
+      const int height = r.bottom - r.top;
+      const int left = ::GetSystemMetrics(SM_XVIRTUALSCREEN) + ::GetSystemMetrics(SM_CXVIRTUALSCREEN) / 2 - width / 2;
+      const int top = ::GetSystemMetrics(SM_YVIRTUALSCREEN) + ::GetSystemMetrics(SM_CYVIRTUALSCREEN) / 2 - height / 2;
+      EXPECT_EQ(r.left, left);
+      EXPECT_EQ(r.top, top);
+    } else {
+      EXPECT_EQ(r.left, c.left);
+      EXPECT_EQ(r.top, c.top);
+    }
+    each.SendCommand(0x07D00000u);
+    EXPECT_TRUE(each.WaitForExit(10000));
+  }
+}
+
+TEST_F(PluginTest, OnlyTheHostsCloseCommandClosesWithoutAQuestion) {
+  for (const std::uint32_t ignored : {0x000007D0u, 0x07D10000u}) {
+    Start();
+    ASSERT_TRUE(host.SendCommand(ignored));
+    EXPECT_FALSE(host.WaitForExit(1000)) << std::hex << ignored;
+    EXPECT_EQ(host.FindPluginDialog(), nullptr);
+    host.Kill();
+  }
+  for (const std::uint32_t close : {0x07D00000u, 0x07D00009u}) {
+    Start();
+    ASSERT_TRUE(host.SendCommand(close));
+    EXPECT_TRUE(host.WaitForExit(10000)) << std::hex << close;
+  }
+}
+
+TEST_F(PluginTest, ACloseOrderedDuringStartUpTakesEffectOnceStartUpIsDone) {
+  host.commandOnFirstNotice = 0x07D00000u;
+  ASSERT_TRUE(host.Start(PluginPath(), folder.Server().wstring(), {host.HandleArgument()}));
+  EXPECT_TRUE(host.WaitForExit(15000));
+  ASSERT_EQ(host.Received().size(), 4u) << "start-up still sends all its notices";
+  EXPECT_EQ(host.Received()[3].wParam, 0x03EA0009u);
+  EXPECT_EQ(host.FindPluginDialog(), nullptr);
+}
+
+TEST_F(PluginTest, AClosingUserIsAskedFirst) {
+  Start();
+  ::PostMessageW(host.PluginWindow(), WM_CLOSE, 0, 0);
+  HWND question = WaitForDialog();
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(tools::HostConsole::WindowText(question), L"\x63D0\x793A\x4FE1\x606F");  // 提示信息
+  EXPECT_EQ(DialogText(question), L"\x662F\x5426\x786E\x5B9A\x5173\x95ED\x6392\x884C\x699C\x529F\x80FD\x63D2\x4EF6");
+  ::PostMessageW(::GetDlgItem(question, IDNO), BM_CLICK, 0, 0);
+  host.PumpUntil([&] { return host.FindPluginDialog() == nullptr; }, 5000);
+  EXPECT_FALSE(host.WaitForExit(1000)) << "No keeps it running";
+
+  ::PostMessageW(host.PluginWindow(), WM_CLOSE, 0, 0);
+  question = WaitForDialog();
+  ASSERT_NE(question, nullptr);
+  ::PostMessageW(::GetDlgItem(question, IDYES), BM_CLICK, 0, 0);
+  EXPECT_TRUE(host.WaitForExit(10000)) << "Yes ends it";
+}
+
+class NoObserver final : public ranking::IComputationObserver {
+ public:
+  void SetProgress(int) override {}
+  void SetStatusText(std::string_view) override {}
+};
+
+TEST_F(PluginTest, TheRefreshButtonFillsTheGridWithTheRankings) {
+  const auto people = tools::RandomPopulation(400, 99);
+  tools::WriteCharacterDb(folder.Database(), people);
+  Start();
+  EXPECT_EQ(host.GridRowCount(), 1) << "one blank row before the first computation";
+  EXPECT_EQ(host.GridHeader(4), L"\x7B49\x7EA7");  // 等级
+
+  host.Click(ControlId::Button3);
+  ASSERT_TRUE(host.PumpUntil([&] { return host.Text(ControlId::LabelHint).rfind(L"\x4E0A\x6B21", 0) == 0; }, 60000));
+  EXPECT_EQ(host.Text(ControlId::LabelHint).size(), std::wstring(L"\x4E0A\x6B21\x8BA1\x7B97\x65F6\x95F4: 2026-12-15 09:08:07").size());
+  EXPECT_TRUE(::IsWindowEnabled(host.Control(ControlId::Button3)));
+
+  // The same computation here gives what the grid must show, row by row.
+  ranking::RankingLists expected;
+  ranking::RankingFilter filter;  // the default settings: levels 1 to 150, 1000 entries
+  NoObserver observer;
+  ranking::ComputeRankings(expected, filter, platform::NativeFileSystem(), folder.Database(), platform::NativeClock(),
+                           observer);
+  for (const int tab : {0, 4}) {
+    if (tab != 0) {
+      host.SelectTab(tab);
+      ASSERT_TRUE(host.PumpUntil([&] { return host.SelectedTab() == tab; }, 5000));
+      host.Pump(200);
+    }
+    const auto& list = expected[ranking::CategoryAt(tab)];
+    ASSERT_GT(list.Count(), 0);
+    ASSERT_EQ(host.GridRowCount(), list.Count()) << "tab " << tab;
+    EXPECT_EQ(host.GridHeader(4), FromGbk(ranking::ValueColumnHeader(ranking::CategoryAt(tab))));
+    for (int row = 0; row < list.Count(); ++row) {
+      const ranking::RankEntry& e = *list.GetData(row);
+      ASSERT_EQ(host.GridCell(row, 0), std::to_wstring(row + 1));
+      ASSERT_EQ(host.GridCell(row, 1), FromGbk(ranking::EntryName(e))) << "row " << row;
+      ASSERT_EQ(host.GridCell(row, 2), FromGbk(ranking::JobText(e.Job)));
+      ASSERT_EQ(host.GridCell(row, 3), FromGbk(ranking::GenderText(e.Gender)));
+      ASSERT_EQ(host.GridCell(row, 4), std::to_wstring(static_cast<std::uint32_t>(e.Value)));
+    }
+  }
+  EXPECT_EQ(host.GridHeader(4), L"\x653B\x51FB");  // 攻击
+  CloseByHost();
+}
+
+TEST_F(PluginTest, ACellEditedInPlaceLastsUntilTheGridIsRedrawn) {
+  Start();
+  host.DoubleClickGridCell(0, 1);
+  HWND editor = nullptr;
+  HWND grid = host.Control(ControlId::TopGrid);
+  ASSERT_TRUE(host.PumpUntil([&] { return (editor = ::FindWindowExW(grid, nullptr, L"Edit", nullptr)) != nullptr; }, 5000));
+  ::SendMessageW(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"typed"));
+  ::PostMessageW(editor, WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(host.PumpUntil([&] { return host.GridCell(0, 1) == L"typed"; }, 5000));
+  host.SelectTab(2);
+  ASSERT_TRUE(host.PumpUntil([&] { return host.SelectedTab() == 2; }, 5000));
+  host.Pump(200);
+  EXPECT_EQ(host.GridCell(0, 1), L"");
+  CloseByHost();
+}
+
+TEST_F(PluginTest, StartsWithoutASettingsFileAndSavesEveryChange) {
+  Start();
+  EXPECT_EQ(Read(folder.Settings()), "[Setup]\r\nRunMode=1\r\nAutoRun=0\r\n");
+  EXPECT_EQ(host.Text(ControlId::EditMaxCount), L"1000");
+
+  // An arrow key in a spin edit writes all seven keys.
+  ::PostMessageW(host.Control(ControlId::EditMaxLevel), WM_KEYDOWN, VK_UP, 0);
+  ASSERT_TRUE(host.PumpUntil([&] { return Read(folder.Settings()).find("MaxLevel=151") != std::string::npos; }, 5000));
+  EXPECT_NE(Read(folder.Settings()).find("MinLevel=1\r\nMaxLevel=151\r\nHour1=6\r\nMinute1=0\r\nHour2=1\r\nMinute2=0\r\nMaxCount=1000\r\n"),
+            std::string::npos);
+
+  // Ticking the check box switches the daily schedule on.
+  host.Click(ControlId::CheckBoxAuto);
+  ASSERT_TRUE(host.PumpUntil([&] { return Read(folder.Settings()).find("AutoRun=1") != std::string::npos; }, 5000));
+  EXPECT_TRUE(::IsWindowEnabled(host.Control(ControlId::Radio1)));
+  EXPECT_TRUE(::IsWindowEnabled(host.Control(ControlId::EditHour1)));
+  EXPECT_FALSE(::IsWindowEnabled(host.Control(ControlId::EditHour2)));
+
+  // A Chinese name through the text-entry box, then deleted again.
+  host.Click(ControlId::Button1);
+  HWND entry = WaitForDialog();
+  ASSERT_NE(entry, nullptr);
+  HWND edit = ::FindWindowExW(entry, nullptr, L"Edit", nullptr);
+  ASSERT_NE(edit, nullptr);
+  ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"\x5F20\x4E09"));  // 张三
+  ::PostMessageW(::GetDlgItem(entry, IDOK), BM_CLICK, 0, 0);
+  const std::string zhang = "[Names]\r\n\xd5\xc5\xc8\xfd=\r\n";
+  ASSERT_TRUE(host.PumpUntil([&] { return Read(folder.Settings()).find(zhang) != std::string::npos; }, 5000))
+      << Read(folder.Settings());
+  ::SendMessageW(host.Control(ControlId::ListBoxNames), LB_SETCURSEL, 0, 0);
+  host.Click(ControlId::Button2);
+  ASSERT_TRUE(host.PumpUntil([&] { return Read(folder.Settings()).find("[Names]") == std::string::npos; }, 5000));
+  CloseByHost();
+}
+
+TEST_F(PluginTest, AReadOnlySettingsFileIsReportedAndTheProgramRunsOn) {
+  { std::ofstream(folder.Settings(), std::ios::binary) << "[Setup]\r\nAutoRun=1\r\n"; }
+  fs::permissions(folder.Settings(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  ASSERT_TRUE(host.Start(PluginPath(), folder.Server().wstring(), {host.HandleArgument()}));
+  HWND error = WaitForDialog();
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(tools::HostConsole::WindowText(error), L"Kelvash");
+  EXPECT_EQ(DialogText(error), L"Unable to write to .\\VurIzavu.ini.");
+  ::PostMessageW(::GetDlgItem(error, IDOK), BM_CLICK, 0, 0);
+  ASSERT_TRUE(host.PumpUntil([&] { return host.FindPluginDialog() == nullptr; }, 5000));
+  host.Pump(300);
+  EXPECT_TRUE(host.PluginRunning());
+  EXPECT_FALSE(host.HasReceived(1002));
+  for (const ControlId id : {ControlId::Radio1, ControlId::Radio2, ControlId::EditHour1, ControlId::EditMinute1,
+                             ControlId::EditHour2, ControlId::EditMinute2}) {
+    EXPECT_FALSE(::IsWindowEnabled(host.Control(id)));
+  }
+  EXPECT_EQ(host.GridRowCount(), 49) << "the 50 designed rows, header included";
+  EXPECT_EQ(Read(folder.Settings()), "[Setup]\r\nAutoRun=1\r\n");
+  CloseByHost();
+}
+
+// The plug-in converts its texts with code page 936 itself; which ANSI code page the run had
+// shows in the log.
+class CodePageNote final : public ::testing::Environment {
+ public:
+  void SetUp() override { std::printf("ANSI code page of this run: %u\n", ::GetACP()); }
+};
+const auto* const kCodePageNote = ::testing::AddGlobalTestEnvironment(new CodePageNote);
+
+}  // namespace
+}  // namespace kelvash
