@@ -7,13 +7,14 @@
 #include "ranking/compute_rankings.h"
 #include "settings/int_text.h"
 #include "settings/name_filter.h"
+#include "settings/stored_settings.h"
 
 namespace kelvash::app {
 
 namespace {
 
-constexpr std::string_view kSetup = "Setup";
-constexpr std::string_view kNames = "Names";
+constexpr std::string_view kSetup = settings::kSetupSection;
+constexpr std::string_view kNames = settings::kNamesSection;
 constexpr std::size_t kMaxNameBytes = 14;
 
 // The computation reports into the progress bar and the status line.
@@ -92,11 +93,7 @@ void TFrmKelvash::LoadSettings() {
     c_.Radio2.SetChecked(true);
   }
   c_.ListBoxNames.Clear();
-  for (const std::string& line : ini.ReadSectionValues(kNames)) {
-    // Each line reads back as key "=" value; the names this program writes have an empty value,
-    // so dropping the last byte leaves the name.
-    c_.ListBoxNames.Add(std::string_view(line).substr(0, line.size() - 1));
-  }
+  for (const std::string& name : settings::ReadExcludedNames(ini)) c_.ListBoxNames.Add(name);
 }
 
 bool TFrmKelvash::FormCloseQuery() {

@@ -24,9 +24,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
 #endif
   kelvash::platform::SetStdoutBinary();
+#ifdef _WIN32
+  const char* const settingsPath = ".\\VurIzavu.ini";
+#else
+  const char* const settingsPath = "./VurIzavu.ini";
+#endif
   const kelvash::cli::RankEnvironment env{kelvash::platform::NativeFileSystem(),
                                           kelvash::platform::NativeClock(),
-                                          kelvash::platform::StderrIsTerminal()};
+                                          kelvash::platform::StderrIsTerminal(), settingsPath};
   const int status = kelvash::cli::RunKelvashRank(args, std::cout, std::cerr, env);
 #ifdef _WIN32
   std::cout.flush();

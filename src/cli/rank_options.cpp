@@ -11,10 +11,13 @@ const char* const kRankUsage =
     "Builds the fourteen player rankings from the character database, as the plug-in does.\n"
     "\n"
     "  --db PATH          character database (default ../VIZuvida/DB/Qel.DB)\n"
-    "  --min-level N      lowest level admitted, inclusive (default 1)\n"
-    "  --max-level N      highest level admitted, inclusive (default 150)\n"
-    "  --max-count N      most entries per ranking, 0 to 65535 (default 1000)\n"
-    "  --exclude NAME     leave this character out (letter case ignored); repeatable\n"
+    "  --ini PATH         settings file to take the level range, list size and excluded\n"
+    "                     names from (default VurIzavu.ini in this folder, when present)\n"
+    "  --no-ini           use no settings file\n"
+    "  --min-level N      lowest level admitted, inclusive (default: settings, else 1)\n"
+    "  --max-level N      highest level admitted, inclusive (default: settings, else 150)\n"
+    "  --max-count N      most entries per ranking, 0 to 65535 (default: settings, else 1000)\n"
+    "  --exclude NAME     leave this character out too (letter case ignored); repeatable\n"
     "  --category N|all   ranking 0 to 13 to show in the table (default all)\n"
     "  --format F         table (default), json, or blocks (the bytes the game server gets)\n"
     "  --out FILE         write the output to FILE instead of standard output\n"
@@ -64,6 +67,11 @@ RankOptions ParseRankOptions(const std::vector<std::string>& args) {
     } else if (name == "--db") {
       options.DbPath = value();
       if (options.DbPath.empty()) throw UsageError("--db needs a path");
+    } else if (name == "--ini") {
+      options.IniPath = value();
+      if (options.IniPath->empty()) throw UsageError("--ini needs a path");
+    } else if (name == "--no-ini") {
+      options.NoIni = true;
     } else if (name == "--min-level") {
       options.MinLevel = ParseInt(name, value(), INT32_MIN, INT32_MAX);
     } else if (name == "--max-level") {
@@ -100,6 +108,7 @@ RankOptions ParseRankOptions(const std::vector<std::string>& args) {
     }
   }
 
+  if (options.NoIni && options.IniPath) throw UsageError("--ini and --no-ini contradict each other");
   if (categoryGiven && options.Category && options.Format != OutputFormat::Table) {
     throw UsageError("--category selects rankings for the table; json and blocks hold all fourteen");
   }

@@ -13,10 +13,13 @@ enum class OutputFormat { Table, Json, Blocks };
 
 struct RankOptions {
   std::string DbPath;  // UTF-8
-  std::int32_t MinLevel = 1;
-  std::int32_t MaxLevel = 150;
-  std::int32_t MaxCount = 1000;
-  std::vector<std::string> ExcludedNamesUtf8;
+  // Given on the command line; otherwise they come from the settings file or the defaults.
+  std::optional<std::int32_t> MinLevel;
+  std::optional<std::int32_t> MaxLevel;
+  std::optional<std::int32_t> MaxCount;
+  std::vector<std::string> ExcludedNamesUtf8;  // in addition to the settings file's
+  std::optional<std::string> IniPath;          // a settings file named on the command line
+  bool NoIni = false;
   std::optional<int> Category;  // nullopt: all fourteen
   OutputFormat Format = OutputFormat::Table;
   std::string OutPath;  // empty: stdout

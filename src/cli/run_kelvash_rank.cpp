@@ -1,5 +1,6 @@
 #include "cli/run_kelvash_rank.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "platform/text_codec.h"
 #include "ranking/compute_rankings.h"
 #include "settings/name_filter.h"
+#include "settings/stored_settings.h"
 
 namespace kelvash::cli {
 
@@ -78,13 +80,28 @@ int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std:
     return 0;
   }
 
+  // The plug-in's own settings, as its controls would hold them, unless the command line says
+  // otherwise.
+  ranking::RankingFilter filter;
   std::vector<std::string> excluded;
+  if (!options.NoIni) {
+    const std::string path = options.IniPath.value_or(env.DefaultSettingsPath);
+    if (env.Files.FileExists(path)) {
+      const settings::IniFile ini(env.Files, path, path);
+      filter.MinLevel = std::clamp(ini.ReadInteger(settings::kSetupSection, "MinLevel", 1), 0, 65535);
+      filter.MaxLevel = std::clamp(ini.ReadInteger(settings::kSetupSection, "MaxLevel", 150), 0, 65535);
+      filter.MaxCount = std::clamp(ini.ReadInteger(settings::kSetupSection, "MaxCount", 1000), 20, 2000);
+      excluded = settings::ReadExcludedNames(ini);
+    } else if (options.IniPath) {
+      err << kProgram << "Cannot open file \"" << path << "\". No such settings file\n";
+      return 1;
+    }
+  }
+  filter.MinLevel = options.MinLevel.value_or(filter.MinLevel);
+  filter.MaxLevel = options.MaxLevel.value_or(filter.MaxLevel);
+  filter.MaxCount = options.MaxCount.value_or(filter.MaxCount);
   for (const std::string& name : options.ExcludedNamesUtf8) excluded.push_back(platform::Utf8ToGbk(name));
 
-  ranking::RankingFilter filter;
-  filter.MaxCount = options.MaxCount;
-  filter.MinLevel = options.MinLevel;
-  filter.MaxLevel = options.MaxLevel;
   if (!excluded.empty()) {
     filter.IsExcluded = [&excluded](std::string_view name) { return settings::ContainsName(excluded, name); };
   }

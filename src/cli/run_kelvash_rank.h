@@ -15,6 +15,7 @@ struct RankEnvironment {
   platform::IFileSystem& Files;
   platform::IClock& Clock;
   bool ProgressToTerminal = false;  // draw a progress line on `err`
+  std::string DefaultSettingsPath;  // the settings file in the current folder
 };
 
 // args excludes the program name and is UTF-8. `out` must be a binary stream for

@@ -8,9 +8,8 @@ namespace {
 TEST(RankOptions, DefaultsMatchThePlugIn) {
   const RankOptions o = ParseRankOptions({});
   EXPECT_EQ(o.DbPath, "../VIZuvida/DB/Qel.DB");
-  EXPECT_EQ(o.MinLevel, 1);
-  EXPECT_EQ(o.MaxLevel, 150);
-  EXPECT_EQ(o.MaxCount, 1000);
+  EXPECT_FALSE(o.MinLevel || o.MaxLevel || o.MaxCount) << "left to the settings file";
+  EXPECT_FALSE(o.IniPath || o.NoIni);
   EXPECT_FALSE(o.Category.has_value());
   EXPECT_EQ(o.Format, OutputFormat::Table);
   EXPECT_TRUE(o.OutPath.empty());
@@ -27,6 +26,8 @@ TEST(RankOptions, ReadsEveryOptionInBothForms) {
   EXPECT_EQ(o.Format, OutputFormat::Blocks);
   EXPECT_EQ(o.OutPath, "x.bin");
   EXPECT_EQ(ParseRankOptions({"--category", "13"}).Category, 13);
+  EXPECT_EQ(ParseRankOptions({"--ini", "x.ini"}).IniPath, "x.ini");
+  EXPECT_TRUE(ParseRankOptions({"--no-ini"}).NoIni);
   EXPECT_FALSE(ParseRankOptions({"--category", "all", "--format", "json"}).Category.has_value());
 }
 
@@ -44,6 +45,7 @@ TEST(RankOptions, RejectsWhatCannotBeRun) {
       {"--format", "xml"},
       {"--category", "3", "--format", "blocks"},
       {"--out", ""},
+      {"--ini", "a.ini", "--no-ini"},
   };
   for (const auto& args : bad) {
     EXPECT_THROW(ParseRankOptions(args), UsageError) << args[0];

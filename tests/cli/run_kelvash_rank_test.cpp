@@ -29,7 +29,7 @@ class RunKelvashRankTest : public ::testing::Test {
   int Run(std::vector<std::string> args) {
     out.str("");
     err.str("");
-    const RankEnvironment env{platform::NativeFileSystem(), platform::NativeClock(), false};
+    const RankEnvironment env{platform::NativeFileSystem(), platform::NativeClock(), false, dir.File("VurIzavu.ini")};
     return RunKelvashRank(args, out, err, env);
   }
 
@@ -98,6 +98,35 @@ TEST_F(RunKelvashRankTest, ExcludesNamesGivenInUtf8) {
   ASSERT_EQ(Run({"--db", db, "--category", "0", "--exclude", "张三", "--exclude", "nobody"}), 0);
   EXPECT_EQ(out.str().find("张三"), std::string::npos);
   EXPECT_NE(out.str().find("1 entry"), std::string::npos);
+}
+
+TEST_F(RunKelvashRankTest, TakesThePlugInsSettingsUnlessTheCommandLineOverrides) {
+  std::vector<tools::CharacterSpec> people;
+  for (int i = 1; i <= 30; ++i) people.push_back(Character("p" + std::to_string(i), 0, static_cast<std::uint16_t>(i)));
+  people.push_back(Character("\xd5\xc5\xc8\xfd", 0, 31));  // 张三, excluded by the settings file
+  tools::WriteCharacterDb(db, people);
+  std::ofstream(std::filesystem::path(dir.File("VurIzavu.ini")), std::ios::binary)
+      << "[Setup]\r\nMinLevel=3\r\nMaxCount=5\r\n[Names]\r\n\xd5\xc5\xc8\xfd=\r\n";
+
+  auto overallCount = [this] {
+    const std::string text = out.str();
+    const auto at = text.find("(Overall): ");
+    return std::stoi(text.substr(at + 11));
+  };
+  // MaxCount 5 is clamped to 20, as the plug-in's control would show it.
+  ASSERT_EQ(Run({"--db", db, "--category", "0"}), 0) << err.str();
+  EXPECT_EQ(overallCount(), 20);
+  EXPECT_EQ(out.str().find("张三"), std::string::npos);
+  EXPECT_NE(out.str().find("p30"), std::string::npos);
+
+  ASSERT_EQ(Run({"--db", db, "--category", "0", "--max-count", "100", "--min-level", "25"}), 0);
+  EXPECT_EQ(overallCount(), 6);  // levels 25 to 30; 张三 still excluded
+
+  ASSERT_EQ(Run({"--db", db, "--category", "0", "--no-ini"}), 0);
+  EXPECT_EQ(overallCount(), 31);
+
+  EXPECT_EQ(Run({"--db", db, "--ini", dir.File("other.ini")}), 1);
+  EXPECT_NE(err.str().find("other.ini"), std::string::npos);
 }
 
 TEST_F(RunKelvashRankTest, AMissingDatabaseGivesFourteenEmptyRankings) {

@@ -78,6 +78,23 @@ TEST(IniFile, AFileThatCannotBeWrittenStaysAsItWas) {
   }
 }
 
+// What a write cut off between the temporary file and the replace leaves: the old file whole and
+// a temporary file beside it.
+TEST(IniFile, AnInterruptedWriteLeavesTheOldFileAndTheNextWriteClearsUp) {
+  testing::TempDir dir;
+  const std::string path = dir.File("VurIzavu.ini");
+  Write(path, "[Setup]\r\nMaxCount=500\r\n");
+  Write(dir.File("VurIzavu.ini.Ab12Cd.tmp"), "[Setup]\r\nMaxCo");
+  Write(dir.File("other.tmp"), "not ours");
+  IniFile ini(platform::NativeFileSystem(), path, ".\\VurIzavu.ini");
+  EXPECT_EQ(ini.ReadInteger("Setup", "MaxCount", 0), 500);
+  ini.WriteInteger("Setup", "MinLevel", 2);
+  EXPECT_EQ(Read(path), "[Setup]\r\nMaxCount=500\r\nMinLevel=2\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("VurIzavu.ini.Ab12Cd.tmp")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("other.tmp")));
+  EXPECT_EQ(FilesIn(dir), 2u);
+}
+
 TEST(IniFile, EditAppliesSeveralChangesInOneWrite) {
   testing::TempDir dir;
   const std::string path = dir.File("VurIzavu.ini");

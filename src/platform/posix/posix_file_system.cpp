@@ -1,5 +1,6 @@
 // POSIX file access. Reads never seek; a read interrupted by a signal is retried.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,8 +86,8 @@ class PosixFileSystem final : public IFileSystem {
     if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) fail("the file is read-only");
     if (::stat(folder.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) fail("the folder is read-only");
 
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    std::string temp = path + ".XXXXXX.tmp";
+    const int fd = ::mkstemps(temp.data(), 4);
     if (fd < 0) fail(std::strerror(errno));
     auto discard = [&](int error) {
       ::close(fd);
@@ -117,9 +118,27 @@ class PosixFileSystem final : public IFileSystem {
       ::fsync(dir);
       ::close(dir);
     }
+    RemoveStaleTemporaries(folder, path);
   }
 
  private:
+  // A write cut off by a crash or a kill leaves its temporary file behind; the next write that
+  // succeeds clears such leftovers away.
+  static void RemoveStaleTemporaries(const std::string& folder, const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) return;
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name.size() > prefix.size() + 4 && name.rfind(prefix, 0) == 0 &&
+          name.compare(name.size() - 4, 4, ".tmp") == 0) {
+        ::unlinkat(::dirfd(listing), name.c_str(), 0);
+      }
+    }
+    ::closedir(listing);
+  }
+
   static std::string FolderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";

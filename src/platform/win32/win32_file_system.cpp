@@ -134,6 +134,19 @@ class Win32FileSystem final : public IFileSystem {
       ::DeleteFileW(temp.c_str());
       fail(error);
     }
+    // A write cut off by a crash or a kill leaves its temporary file behind; the next write that
+    // succeeds clears such leftovers away.
+    const std::wstring pattern = target + L".*.tmp";
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      const std::wstring::size_type slash = target.find_last_of(L"\\/");
+      const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
+      do {
+        ::DeleteFileW((folder + found.cFileName).c_str());
+      } while (::FindNextFileW(search, &found));
+      ::FindClose(search);
+    }
   }
 };
 
