@@ -5,6 +5,9 @@
 
 #include "app/host_channel.h"
 #include "ranking/compute_rankings.h"
+#include "serverlink/ranking_block.h"
+#include "serverlink/refresh_scheduler.h"
+#include "serverlink/server_locator.h"
 #include "settings/int_text.h"
 #include "settings/name_filter.h"
 #include "settings/stored_settings.h"
@@ -16,6 +19,13 @@ namespace {
 constexpr std::string_view kSetup = settings::kSetupSection;
 constexpr std::string_view kNames = settings::kNamesSection;
 constexpr std::size_t kMaxNameBytes = 14;
+
+constexpr std::uint16_t kServerProbe = 1000;
+constexpr std::uint16_t kRankingMessage = 1001;
+constexpr std::string_view kDatabaseKnown = "VIZuvida: \xd5\xfd\xb3\xa3";    // VIZuvida: 正常
+constexpr std::string_view kDatabaseUnknown = "VIZuvida: \xce\xb4\xd6\xaa";  // VIZuvida: 未知
+constexpr std::string_view kServerKnown = "R4Server: \xd5\xfd\xb3\xa3";      // R4Server: 正常
+constexpr std::string_view kServerUnknown = "R4Server: \xce\xb4\xd6\xaa";    // R4Server: 未知
 
 // The computation reports into the progress bar and the status line.
 class ControlsObserver final : public ranking::IComputationObserver {
@@ -146,6 +156,70 @@ void TFrmKelvash::ComputeRankings() {
                            observer);
   Published = false;
   ShowRanking();
+}
+
+void TFrmKelvash::Timer1Timer() {
+  if (TimerBusy) return;
+  TimerBusy = true;
+  // Cleared however the tick ends, so an error in one tick does not stop the next.
+  struct ClearBusy {
+    bool& busy;
+    ~ClearBusy() { busy = false; }
+  } clearBusy{TimerBusy};
+  ShowDatabaseStatus();
+  TrackServer();
+  PublishRankings();
+  SchedulingStep();
+}
+
+void TFrmKelvash::ShowDatabaseStatus() {
+  const bool present = env_.Files.FileExists(std::string(ranking::kCharacterDbPath));
+  c_.Label6.SetText(present ? kDatabaseKnown : kDatabaseUnknown);
+  c_.Label6.SetColor(present ? LabelColor::Blue : LabelColor::Red);
+}
+
+void TFrmKelvash::TrackServer() {
+  if (ServerWindow != 0) {
+    c_.Label5.SetText(kServerKnown);
+    c_.Label5.SetColor(LabelColor::Blue);
+    // A probe that fails or times out answers 0 and drops the window; the next tick searches.
+    if (env_.Platform.SendCopyData(ServerWindow, std::uint32_t{kServerProbe} << 16, {}) == 0) {
+      ServerWindow = 0;
+      c_.Label5.SetText(kServerUnknown);
+      c_.Label5.SetColor(LabelColor::Red);
+    }
+    return;
+  }
+  c_.Label5.SetText(kServerUnknown);
+  c_.Label5.SetColor(LabelColor::Red);
+  const std::string wanted = env_.Platform.CurrentDirectory() + std::string(serverlink::kServerExecutable);
+  ServerWindow = serverlink::FindServerWindow(env_.Processes, wanted);
+}
+
+// Each computation is sent once: the flag turns before the first message, so a message that
+// fails is not sent again.
+void TFrmKelvash::PublishRankings() {
+  if (ServerWindow == 0 || Published) return;
+  Published = true;
+  for (const ranking::RankingCategory c : ranking::kAllCategories) {
+    if (Rankings[c].Count() == 0) continue;
+    const std::vector<std::byte> block = serverlink::BuildRankingBlock(c, Rankings[c]);
+    env_.Platform.SendCopyData(ServerWindow, std::uint32_t{kRankingMessage} << 16, block);
+  }
+}
+
+void TFrmKelvash::SchedulingStep() {
+  const serverlink::ScheduleSettings settings{c_.CheckBoxAuto.Checked(), c_.Radio1.Checked(),
+                                              c_.EditHour1.Value(),      c_.EditMinute1.Value(),
+                                              c_.EditHour2.Value(),      c_.EditMinute2.Value()};
+  if (!settings.automatic) return;
+  const platform::LocalDateTime now = env_.Clock.LocalNow();
+  serverlink::ScheduleState state{DailyFired, NextIntervalTick};
+  const bool fire =
+      serverlink::ScheduleStep(settings, now.hour, now.minute, [this] { return env_.Platform.TickCount(); }, state);
+  DailyFired = state.DailyFired;
+  NextIntervalTick = state.NextIntervalTick;
+  if (fire) ComputeRankings();
 }
 
 void TFrmKelvash::ShowRanking() { ranking::ShowRanking(Rankings, c_.TabControl.TabIndex(), c_.TopGrid); }

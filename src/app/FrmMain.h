@@ -12,6 +12,7 @@
 #include "app/controls.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/process_windows.h"
 #include "ranking/ranking_lists.h"
 #include "settings/ini_file.h"
 
@@ -30,6 +31,7 @@ struct FormEnvironment {
   IAppPlatform& Platform;
   platform::IFileSystem& Files;
   platform::IClock& Clock;
+  platform::IProcessWindows& Processes;
   std::string SettingsPath;  // the settings file as the file system opens it
 };
 
@@ -54,6 +56,10 @@ class TFrmKelvash {
   void ShowRanking();
   void TabControlChange() { ShowRanking(); }
 
+  // The 2-second heartbeat: the status labels, the game server's window, the publication of
+  // fresh rankings and the automatic computation.
+  void Timer1Timer();
+
   // Settings.
   void EditMinLevelChange();
   void Radio1Click();
@@ -75,6 +81,10 @@ class TFrmKelvash {
 
  private:
   void PlaceWindow();
+  void ShowDatabaseStatus();
+  void TrackServer();
+  void PublishRankings();
+  void SchedulingStep();
   void LoadSettings();
   void RewriteNames();
 

@@ -27,6 +27,8 @@ class IAppPlatform {
   virtual std::uint32_t MainWindowHandle() const = 0;
   // The millisecond tick counter; wraps.
   virtual std::uint32_t TickCount() const = 0;
+  // The working directory as the system reports it (ANSI code page bytes).
+  virtual std::string CurrentDirectory() const = 0;
 
   // The area that spans all monitors, and the window's outer size, in screen pixels.
   virtual ScreenRect Desktop() const = 0;

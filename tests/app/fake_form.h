@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/FrmMain.h"
+#include "support/fake_process_windows.h"
 #include "support/memory_file_system.h"
 
 namespace kelvash::testing {
@@ -141,12 +144,15 @@ class FakePlatform final : public app::IAppPlatform {
   bool answerYes = false;
   std::vector<std::string> inputAnswers;
   int questions = 0;
+  std::string currentDirectory = "C:\\Game\\R4";
+  std::map<std::uint32_t, std::uint32_t> answers;  // what a window answers; 0 when not listed
 
   std::string Argument(int position) const override {
     return position >= 1 && position <= static_cast<int>(args.size()) ? args[static_cast<std::size_t>(position - 1)] : "";
   }
   std::uint32_t MainWindowHandle() const override { return handle; }
   std::uint32_t TickCount() const override { return tick; }
+  std::string CurrentDirectory() const override { return currentDirectory; }
   app::ScreenRect Desktop() const override { return desktop; }
   app::ScreenRect WindowBounds() const override { return window; }
   void MoveWindowTo(int left, int top) override {
@@ -157,7 +163,8 @@ class FakePlatform final : public app::IAppPlatform {
   std::uint32_t SendCopyData(std::uint32_t to, std::uint32_t wParam, std::span<const std::byte> block) override {
     sent.push_back({to, wParam, std::string(reinterpret_cast<const char*>(block.data()), block.size())});
     events.push_back("send " + std::to_string(wParam >> 16));
-    return 0;
+    const auto answer = answers.find(to);
+    return answer == answers.end() ? 0 : answer->second;
   }
   void CloseMainWindow() override {
     ++closeRequests;
@@ -181,8 +188,10 @@ class FakePlatform final : public app::IAppPlatform {
 
 class FixedClock final : public platform::IClock {
  public:
-  platform::LocalDateTime LocalNow() override { return {2026, 12, 15, 9, 8, 7}; }
+  platform::LocalDateTime now{2026, 12, 15, 9, 8, 7};
+  platform::LocalDateTime LocalNow() override { return now; }
 };
+
 
 inline const std::string kSettingsPath = "./VurIzavu.ini";
 
@@ -210,11 +219,12 @@ struct FakeForm {
   FakePlatform platform;
   MemoryFileSystem files;
   FixedClock clock;
+  FakeProcessWindows processes;
 
   app::FormControls controls{TabControl, Radio1,       EditHour1,    EditMinute1,  Radio2,  EditHour2, EditMinute2,
                              CheckBoxAuto, EditMaxLevel, EditMinLevel, EditMaxCount, ListBoxNames, Button1, Button2,
                              Button3,      PBar,         LabelHint,    TopGrid,      Label5,  Label6};
-  app::TFrmKelvash form{controls, {platform, files, clock, kSettingsPath}};
+  app::TFrmKelvash form{controls, {platform, files, clock, processes, kSettingsPath}};
 
   FakeForm() {
     Radio1.group = &Radio2;

@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,12 @@ std::wstring PluginPath() {
   wchar_t self[MAX_PATH] = {};
   ::GetModuleFileNameW(nullptr, self, MAX_PATH);
   return (fs::path(self).parent_path() / L"kelvash.exe").wstring();
+}
+
+std::wstring BinFile(const wchar_t* name) {
+  wchar_t self[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  return (fs::path(self).parent_path() / name).wstring();
 }
 
 std::wstring FromGbk(std::string_view gbk) {
@@ -203,6 +210,148 @@ TEST_F(PluginTest, AClosingUserIsAskedFirst) {
   ASSERT_NE(question, nullptr);
   ::PostMessageW(::GetDlgItem(question, IDYES), BM_CLICK, 0, 0);
   EXPECT_TRUE(host.WaitForExit(10000)) << "Yes ends it";
+}
+
+// The stand-in game server, running in the server folder as R4Server.exe.
+class GameServer {
+ public:
+  GameServer(const fs::path& folder, const std::wstring& options) : folder_(folder) {
+    const fs::path exe = folder / L"R4Server.exe";
+    fs::copy_file(BinFile(L"kelvash-gameserver.exe"), exe, fs::copy_options::overwrite_existing);
+    std::wstring commandLine = L"\"" + exe.wstring() + L"\" " + options;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    started_ = ::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                folder.c_str(), &startup, &process_) != FALSE;
+  }
+  ~GameServer() {
+    if (!started_) return;
+    ::TerminateProcess(process_.hProcess, 0);
+    ::WaitForSingleObject(process_.hProcess, 5000);
+    ::CloseHandle(process_.hProcess);
+    ::CloseHandle(process_.hThread);
+  }
+  bool Started() const { return started_; }
+
+  struct Message {
+    std::uint32_t wParam;
+    std::string block;
+  };
+  std::vector<Message> Received() const {
+    std::vector<Message> messages;
+    std::ifstream log(folder_ / L"R4Server.log");
+    std::string wParam, size, hex;
+    while (log >> wParam >> size) {
+      Message m{static_cast<std::uint32_t>(std::stoul(wParam, nullptr, 16)), {}};
+      if (std::stoul(size) > 0) {
+        log >> hex;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2) m.block.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+      }
+      messages.push_back(std::move(m));
+    }
+    return messages;
+  }
+  std::size_t Count(std::uint32_t wParam) const {
+    std::size_t n = 0;
+    for (const Message& m : Received()) n += m.wParam == wParam ? 1 : 0;
+    return n;
+  }
+
+ private:
+  fs::path folder_;
+  PROCESS_INFORMATION process_{};
+  bool started_ = false;
+};
+
+constexpr std::uint32_t kProbe = 0x03E80000u;
+constexpr std::uint32_t kRanking = 0x03E90000u;
+const std::wstring kServerKnown = L"R4Server: \x6B63\x5E38";    // 正常
+const std::wstring kServerUnknown = L"R4Server: \x672A\x77E5";  // 未知
+
+TEST_F(PluginTest, TheGameServerReceivesWhatKelvashRankComputesOnce) {
+  tools::WriteCharacterDb(folder.Database(), tools::RandomPopulation(600, 7));
+  { std::ofstream(folder.Settings(), std::ios::binary) << "[Setup]\r\nMaxCount=50\r\nMinLevel=5\r\n"; }
+  GameServer server(folder.Server(), L"");
+  ASSERT_TRUE(server.Started());
+  Start();
+  std::vector<std::wstring> labels;
+  ASSERT_TRUE(host.PumpUntil([&] {
+    labels.push_back(host.Text(ControlId::Label5));
+    return labels.back() == kServerKnown;
+  }, 15000));
+  EXPECT_EQ(labels.front(), kServerUnknown);
+  EXPECT_EQ(host.Text(ControlId::Label6), L"VIZuvida: \x6B63\x5E38");
+  EXPECT_EQ(server.Count(kRanking), 0u) << "nothing is sent before a computation";
+
+  host.Click(ControlId::Button3);
+  ASSERT_TRUE(host.PumpUntil([&] { return server.Count(kRanking) > 0; }, 20000));
+  host.Pump(4500);  // two more ticks: each computation goes out once
+
+  // kelvash-rank in the same folder, with the same settings file.
+  PROCESS_INFORMATION rank{};
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  std::wstring commandLine = L"\"" + BinFile(L"kelvash-rank.exe") + L"\" --format blocks --out blocks.bin";
+  ASSERT_TRUE(::CreateProcessW(BinFile(L"kelvash-rank.exe").c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                               CREATE_NO_WINDOW, nullptr, folder.Server().c_str(), &startup, &rank));
+  ::WaitForSingleObject(rank.hProcess, 30000);
+  DWORD status = 99;
+  ::GetExitCodeProcess(rank.hProcess, &status);
+  ::CloseHandle(rank.hProcess);
+  ::CloseHandle(rank.hThread);
+  ASSERT_EQ(status, 0u);
+
+  std::string published;
+  std::vector<int> categories;
+  for (const auto& m : server.Received()) {
+    if (m.wParam != kRanking) continue;
+    published += m.block;
+    categories.push_back(static_cast<unsigned char>(m.block[0]));
+  }
+  EXPECT_EQ(published, Read(folder.Server() / L"blocks.bin"));
+  EXPECT_TRUE(std::is_sorted(categories.begin(), categories.end()));
+  EXPECT_EQ(std::adjacent_find(categories.begin(), categories.end()), categories.end()) << "one message per list";
+  EXPECT_EQ(categories.size(), 14u) << "this population fills every ranking";
+  CloseByHost();
+}
+
+TEST_F(PluginTest, AServerAnsweringZeroIsDroppedAndFoundAgain) {
+  GameServer server(folder.Server(), L"--answer 0");
+  ASSERT_TRUE(server.Started());
+  Start();
+  ASSERT_TRUE(host.PumpUntil([&] { return server.Count(kProbe) >= 2; }, 15000));
+  EXPECT_EQ(host.Text(ControlId::Label5), kServerUnknown);
+  CloseByHost();
+}
+
+TEST_F(PluginTest, TheServersFirstVisibleEnabledWindowIsTheOneUsed) {
+  GameServer hidden(folder.Server(), L"--hidden-first");
+  ASSERT_TRUE(hidden.Started());
+  Start();
+  EXPECT_TRUE(host.PumpUntil([&] { return host.Text(ControlId::Label5) == kServerKnown; }, 15000));
+  CloseByHost();
+}
+
+TEST_F(PluginTest, AServerWithOnlyADisabledWindowIsNotUsed) {
+  GameServer disabled(folder.Server(), L"--disabled");
+  ASSERT_TRUE(disabled.Started());
+  Start();
+  host.Pump(6500);
+  EXPECT_EQ(disabled.Count(kProbe), 0u);
+  EXPECT_EQ(host.Text(ControlId::Label5), kServerUnknown);
+  CloseByHost();
+}
+
+TEST_F(PluginTest, AHungServerDoesNotStopTheHostClosingThePlugIn) {
+  GameServer hung(folder.Server(), L"--slow 20000");
+  ASSERT_TRUE(hung.Started());
+  Start();
+  ASSERT_TRUE(host.PumpUntil([&] { return hung.Count(kProbe) >= 1; }, 15000));
+  host.Pump(500);  // the plug-in now waits on the probe
+  const DWORD asked = ::GetTickCount();
+  ASSERT_TRUE(host.SendCommand(0x07D00000u));
+  EXPECT_TRUE(host.WaitForExit(10000));
+  EXPECT_LT(::GetTickCount() - asked, 10000u);
 }
 
 class NoObserver final : public ranking::IComputationObserver {

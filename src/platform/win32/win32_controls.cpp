@@ -157,12 +157,14 @@ Win32Label::Win32Label(HWND parent, int id, std::string_view gbkText, app::Label
 
 // Repainted at once: the computation writes the status line while it keeps the thread busy.
 void Win32Label::SetText(std::string_view gbkText) {
+  if (gbkText == text_) return;  // the heartbeat rewrites the status labels every tick
   text_ = std::string(gbkText);
   ::SetWindowTextW(hwnd_, GbkToWide(gbkText).c_str());
   ::UpdateWindow(hwnd_);
 }
 
 void Win32Label::SetColor(app::LabelColor color) {
+  if (color == color_) return;
   color_ = color;
   ::InvalidateRect(hwnd_, nullptr, TRUE);
 }

@@ -13,6 +13,7 @@
 #include "app/form_layout.h"
 #include "platform/win32/win32_controls.h"
 #include "platform/win32/win32_dialogs.h"
+#include "platform/win32/win32_process_windows.h"
 #include "platform/win32/win32_text.h"
 
 namespace kelvash::platform::win32 {
@@ -25,7 +26,8 @@ using app::ControlKind;
 constexpr wchar_t kWindowClass[] = L"TFrmKelvash";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kWindowExStyle = WS_EX_APPWINDOW;
-constexpr int kArrowWidth = 14;  // the spin edits' arrows, at 96 dpi
+constexpr int kArrowWidth = 14;
+constexpr UINT_PTR kHeartbeatTimer = 1;  // the spin edits' arrows, at 96 dpi
 
 int ControlNumber(ControlId id) { return 100 + static_cast<int>(id); }
 
@@ -113,6 +115,11 @@ class Win32AppPlatform final : public app::IAppPlatform {
   }
   std::uint32_t MainWindowHandle() const override;
   std::uint32_t TickCount() const override { return ::GetTickCount(); }
+  std::string CurrentDirectory() const override {
+    char folder[MAX_PATH + 1] = {};
+    const DWORD n = ::GetCurrentDirectoryA(MAX_PATH + 1, folder);
+    return n > 0 && n <= MAX_PATH ? std::string(folder, n) : std::string();
+  }
   app::ScreenRect Desktop() const override {
     return {::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN),
             ::GetSystemMetrics(SM_CXVIRTUALSCREEN), ::GetSystemMetrics(SM_CYVIRTUALSCREEN)};
@@ -255,8 +262,12 @@ bool MainWindow::Create() {
       *listBoxNames_, *button1_, *button2_, *button3_, *pBar_, *labels_.at(ControlId::LabelHint), *topGrid_,
       *labels_.at(ControlId::Label5), *labels_.at(ControlId::Label6)});
   form_ = std::make_unique<app::TFrmKelvash>(
-      *controls_, app::FormEnvironment{platform_, NativeFileSystem(), NativeClock(), ".\\VurIzavu.ini"});
+      *controls_,
+      app::FormEnvironment{platform_, NativeFileSystem(), NativeClock(), NativeProcessWindows(), ".\\VurIzavu.ini"});
   WireEvents();
+  // The heartbeat runs from the window's creation; its first tick is handled once the message
+  // loop runs.
+  ::SetTimer(hwnd_, kHeartbeatTimer, 2000, nullptr);
   return true;
 }
 
@@ -470,6 +481,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     }
+    case WM_TIMER:
+      if (wParam == kHeartbeatTimer) Guarded([this] { form_->Timer1Timer(); });
+      return 0;
     case WM_COPYDATA: {
       LRESULT result = 0;
       Guarded([&] { result = static_cast<LRESULT>(form_->WMCopyData(static_cast<std::uint32_t>(wParam))); });

@@ -1,0 +1,37 @@
+#pragma once
+// Decides on each timer tick whether an automatic computation is due: daily at a set hour and
+// minute of the local clock, or every so many hours and minutes of the tick counter.
+
+#include <cstdint>
+#include <functional>
+
+namespace kelvash::serverlink {
+
+// The longest interval the controls allow: 100 hours 59 minutes.
+inline constexpr std::uint32_t kLongestIntervalMs = (100u * 60u + 59u) * 60u * 1000u;
+
+struct ScheduleSettings {
+  bool automatic;
+  bool daily;  // otherwise the interval schedule
+  std::int32_t hour1, minute1;  // daily time
+  std::int32_t hour2, minute2;  // interval
+};
+
+struct ScheduleState {
+  bool DailyFired;
+  std::uint32_t NextIntervalTick;
+};
+
+std::uint32_t IntervalMs(std::int32_t hours, std::int32_t minutes);
+
+// Whether `tick` lies strictly after `deadline`. A deadline is never set further ahead than the
+// longest interval, so one that seems further ahead than that has in fact passed and the
+// counter wrapped since; comparing the plain numbers would get both cases wrong across the wrap.
+bool DeadlinePassed(std::uint32_t tick, std::uint32_t deadline);
+
+// One tick of the schedule. Updates the state and returns whether to compute now. `readTick`
+// is called for each reading of the tick counter (the deadline is reset from a fresh one).
+bool ScheduleStep(const ScheduleSettings& settings, int localHour, int localMinute,
+                  const std::function<std::uint32_t()>& readTick, ScheduleState& state);
+
+}  // namespace kelvash::serverlink

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "app/fake_form.h"
+#include "platform/text_codec.h"
+#include "ranking/character_db.h"
+#include "serverlink/ranking_block.h"
+#include "support/db_image.h"
+
+namespace kelvash::app {
+namespace {
+
+std::string Utf8(const std::string& gbk) { return platform::GbkToUtf8(gbk); }
+constexpr std::uint32_t kServer = 4242;
+
+class HeartbeatTest : public ::testing::Test {
+ protected:
+  testing::FakeForm f;
+  std::size_t sentBefore = 0;
+
+  void SetUp() override {
+    f.form.FormCreate();
+    f.platform.currentDirectory = "C:\\Game\\R4";
+    tools::CharacterSpec warrior = testing::Character("Alpha", 0, 40);
+    warrior.PkValue = 7;
+    f.files.Files[std::string(ranking::kCharacterDbPath)].Bytes =
+        testing::DbImage({warrior, testing::Character("Beta", 1, 30)});
+  }
+  void StartServer(std::uint32_t answer = 1) {
+    f.processes.processes = {{{8, "C:\\Windows\\x.exe"}, {9, "c:\\game\\r4\\R4SERVER.exe"}}};
+    f.processes.windows = {{kServer, 9, true, true}};
+    f.platform.answers[kServer] = answer;
+  }
+  std::vector<testing::SentMessage> NewMessages() {
+    std::vector<testing::SentMessage> fresh(f.platform.sent.begin() + static_cast<std::ptrdiff_t>(sentBefore),
+                                            f.platform.sent.end());
+    sentBefore = f.platform.sent.size();
+    return fresh;
+  }
+  void Tick() {
+    sentBefore = f.platform.sent.size();
+    f.form.Timer1Timer();
+  }
+};
+
+TEST_F(HeartbeatTest, ShowsWhetherTheDatabaseIsThere) {
+  Tick();
+  EXPECT_EQ(Utf8(f.Label6.Text()), "VIZuvida: 正常");
+  EXPECT_EQ(f.Label6.color, LabelColor::Blue);
+  f.files.Files.erase(std::string(ranking::kCharacterDbPath));
+  Tick();
+  EXPECT_EQ(Utf8(f.Label6.Text()), "VIZuvida: 未知");
+  EXPECT_EQ(f.Label6.color, LabelColor::Red);
+}
+
+TEST_F(HeartbeatTest, FindsTheServerThenProbesIt) {
+  Tick();
+  EXPECT_EQ(f.form.ServerWindow, 0u);
+  EXPECT_TRUE(NewMessages().empty());
+
+  StartServer();
+  Tick();
+  EXPECT_EQ(f.form.ServerWindow, kServer);
+  EXPECT_EQ(Utf8(f.Label5.Text()), "R4Server: 未知") << "the tick that finds it still shows unknown";
+  EXPECT_TRUE(NewMessages().empty()) << "nothing computed, nothing to publish";
+
+  Tick();
+  EXPECT_EQ(Utf8(f.Label5.Text()), "R4Server: 正常");
+  EXPECT_EQ(f.Label5.color, LabelColor::Blue);
+  const auto probe = NewMessages();
+  ASSERT_EQ(probe.size(), 1u);
+  EXPECT_EQ(probe[0].window, kServer);
+  EXPECT_EQ(probe[0].wParam, 0x03E80000u);
+  EXPECT_TRUE(probe[0].block.empty());
+}
+
+TEST_F(HeartbeatTest, AServerAnsweringZeroIsDroppedAndFoundAgain) {
+  StartServer(0);
+  for (int i = 0; i < 4; ++i) {
+    Tick();
+    EXPECT_EQ(f.form.ServerWindow, i % 2 == 0 ? kServer : 0u) << i;
+    EXPECT_EQ(Utf8(f.Label5.Text()), "R4Server: 未知") << i;
+  }
+}
+
+TEST_F(HeartbeatTest, PublishesEachComputationOnceInCategoryOrder) {
+  f.form.Button3Click();
+  ASSERT_FALSE(f.form.Published);
+  StartServer();
+  Tick();  // finds the server and publishes in the same tick, before any probe
+  EXPECT_TRUE(f.form.Published);
+  const auto sent = NewMessages();
+  std::vector<int> categories;
+  for (const auto& m : sent) {
+    EXPECT_EQ(m.window, kServer);
+    EXPECT_EQ(m.wParam, 0x03E90000u);
+    categories.push_back(static_cast<unsigned char>(m.block[0]));
+    const auto c = ranking::CategoryAt(categories.back());
+    const auto expected = serverlink::BuildRankingBlock(c, f.form.Rankings[c]);
+    EXPECT_EQ(m.block, std::string(reinterpret_cast<const char*>(expected.data()), expected.size()));
+  }
+  // Alpha: overall, warrior, attack, PK; Beta: overall, wizard, magic.
+  EXPECT_EQ(categories, (std::vector<int>{0, 1, 2, 4, 5, 13}));
+
+  Tick();
+  const auto next = NewMessages();
+  ASSERT_EQ(next.size(), 1u) << "only the probe: the rankings went out once";
+  EXPECT_EQ(next[0].wParam, 0x03E80000u);
+}
+
+TEST_F(HeartbeatTest, EmptyRankingsSendNothingButCountAsPublished) {
+  f.files.Files.clear();
+  f.form.Button3Click();
+  StartServer();
+  Tick();
+  EXPECT_TRUE(f.form.Published);
+  EXPECT_TRUE(NewMessages().empty());
+}
+
+TEST_F(HeartbeatTest, ABusyTickChangesNothing) {
+  StartServer();
+  f.form.TimerBusy = true;
+  Tick();
+  EXPECT_EQ(f.form.ServerWindow, 0u);
+  EXPECT_EQ(Utf8(f.Label6.Text()), "VIZuvida: 未知") << "the designed text stays";
+  EXPECT_TRUE(f.form.TimerBusy);
+}
+
+TEST_F(HeartbeatTest, TheScheduleComputesInOneTickAndALaterTickPublishes) {
+  StartServer();
+  Tick();  // found
+  f.EditHour2.SetValue(0);
+  f.EditMinute2.SetValue(0);
+  f.Radio2.SetChecked(true);
+  f.CheckBoxAuto.SetChecked(true);
+  f.platform.tick += 3600001;  // past the start-up deadline
+  Tick();
+  EXPECT_FALSE(f.form.Published) << "computed by the schedule";
+  EXPECT_EQ(NewMessages().size(), 1u) << "the probe only";
+  Tick();
+  EXPECT_TRUE(f.form.Published);
+  EXPECT_GT(NewMessages().size(), 1u);
+}
+
+TEST_F(HeartbeatTest, AFailingScheduledComputationStillFreesTheNextTick) {
+  f.files.Files[std::string(ranking::kCharacterDbPath)].FailOpen = true;
+  f.Radio2.SetChecked(true);
+  f.CheckBoxAuto.SetChecked(true);
+  f.platform.tick += 3600001;
+  EXPECT_THROW(f.form.Timer1Timer(), platform::FileError);
+  EXPECT_FALSE(f.form.TimerBusy);
+  EXPECT_EQ(f.form.NextIntervalTick, f.platform.tick + 3600000) << "not retried before the next firing";
+}
+
+}  // namespace
+}  // namespace kelvash::app
