@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The demo: a sample game-server folder with a generated character database. kelvash-rank shows
-# the rankings on the terminal; then the plug-in's window runs under Wine (inside Xvfb when there
-# is no display), started by the stand-in host console, which presses the refresh button, opens
-# the attack ranking, saves a screenshot to docs/screenshot.png and closes the plug-in.
+# The demo: the whole system on a sample game-server folder. A generated character database of
+# 10,000 slots lies in the database server's sibling folder, the stand-in game server runs as
+# R4Server.exe and the settings switch automatic computation on. The stand-in host console starts
+# the plug-in under Wine (inside Xvfb when there is no display); the schedule computes and the
+# next heartbeat publishes; then the host saves a screenshot and closes the plug-in.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -11,23 +12,27 @@ source scripts/build.sh
 source scripts/wine-env.sh
 trap 'wine_stop; xvfb_stop' EXIT
 
+echo "Building..."
 build_targets native "kelvash-rank kelvash-dbgen" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-build_targets win64 "kelvash kelvash-host" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
+build_targets win64 "kelvash kelvash-host kelvash-gameserver" \
+  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
 
 demo=$ROOT/out/demo
 rm -rf "$demo"
 mkdir -p "$demo/R4" "$demo/VIZuvida/DB"
-build/native/bin/kelvash-dbgen --count 500 --seed 2026 --out "$demo/VIZuvida/DB/Qel.DB"
-echo "Sample game-server folder: $demo/R4 (database: ../VIZuvida/DB/Qel.DB, 500 character slots)"
+build/native/bin/kelvash-dbgen --count 10000 --seed 2026 --out "$demo/VIZuvida/DB/Qel.DB"
+cp build/win64/bin/kelvash-gameserver.exe "$demo/R4/R4Server.exe"
+# Automatic computation on, every 0 hours 0 minutes: due at the first heartbeat.
+printf '[Setup]\r\nMinLevel=1\r\nMaxLevel=150\r\nMaxCount=100\r\nAutoRun=1\r\nRunMode=0\r\nHour2=0\r\nMinute2=0\r\n' \
+  > "$demo/R4/VurIzavu.ini"
+echo "Sample game-server folder: $demo/R4"
+echo "  ../VIZuvida/DB/Qel.DB  $(stat -c %s "$demo/VIZuvida/DB/Qel.DB") bytes, 10000 character slots"
+echo "  R4Server.exe           the stand-in game server"
+echo "  VurIzavu.ini           automatic computation on, 100 entries per ranking"
 echo
 
-# From the game server's folder, where the plug-in runs; the database path is its default.
-cd "$demo/R4"
-"$ROOT/build/native/bin/kelvash-rank" --category 0 --max-count 10
-"$ROOT/build/native/bin/kelvash-rank" --format blocks --out rankings.bin
-echo
-echo "The bytes the game server would receive: $demo/R4/rankings.bin ($(stat -c %s rankings.bin) bytes)"
+echo "kelvash-rank in the same folder, the warriors' ranking:"
+(cd "$demo/R4" && "$ROOT/build/native/bin/kelvash-rank" --category 1 --max-count 5)
 echo
 
 echo "Starting the plug-in under Wine through the stand-in host console..."
@@ -36,7 +41,11 @@ xvfb_start
 mkdir -p "$ROOT/docs"
 LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 wine "$ROOT/build/win64/bin/kelvash-host.exe" \
   --plugin "$(winepath -w "$ROOT/build/win64/bin/kelvash.exe")" --folder "$(winepath -w "$demo/R4")" \
-  --refresh --tab 4 --screenshot "$(winepath -w "$ROOT/docs/screenshot.png")" --close 0x07D00000
-echo "Settings file written by the plug-in ($demo/R4/VurIzavu.ini):"
-cat "$demo/R4/VurIzavu.ini"
+  --server "$(winepath -w "$demo/R4/R4Server.exe")" \
+  --wait-file "$(winepath -w "$demo/R4/R4Server-rankings.txt")" \
+  --tab 4 --screenshot "$(winepath -w "$ROOT/docs/screenshot.png")" --close 0x07D00000
+echo
+echo "What the game server received first (the top five of every ranking):"
+awk '/\(category 0\)/ { seen++ } seen == 1' "$demo/R4/R4Server-rankings.txt"
+echo "Every message, byte for byte: $demo/R4/R4Server.log"
 echo "Screenshot: $ROOT/docs/screenshot.png"

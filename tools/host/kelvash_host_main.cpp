@@ -2,8 +2,11 @@
 // window handle, prints every message the plug-in sends it, and can press the refresh button,
 // pick a tab, save a screenshot and send the close command.
 //
-//   kelvash-host --plugin PATH [--folder DIR] [--position X Y] [--refresh] [--tab N]
-//                [--screenshot FILE.png] [--close WPARAM]
+//   kelvash-host --plugin PATH [--folder DIR] [--server PATH] [--position X Y] [--refresh]
+//                [--wait-file PATH] [--tab N] [--screenshot FILE.png] [--close WPARAM]
+//
+// --server starts that program in the folder first (the stand-in game server) and ends it at
+// the end; --wait-file waits until the file exists (what the game server writes on receipt).
 
 #include <windows.h>
 
@@ -39,7 +42,7 @@ int Fail(const char* what) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  std::wstring plugin, folder, screenshot;
+  std::wstring plugin, folder, screenshot, server, waitFile;
   std::vector<std::wstring> position;
   bool refresh = false;
   int tab = -1;
@@ -49,15 +52,40 @@ int wmain(int argc, wchar_t** argv) {
     const bool more = i + 1 < argc;
     if (a == L"--plugin" && more) plugin = argv[++i];
     else if (a == L"--folder" && more) folder = argv[++i];
+    else if (a == L"--server" && more) server = argv[++i];
+    else if (a == L"--wait-file" && more) waitFile = argv[++i];
     else if (a == L"--position" && i + 2 < argc) position = {argv[i + 1], argv[i + 2]}, i += 2;
     else if (a == L"--refresh") refresh = true;
     else if (a == L"--tab" && more) tab = std::stoi(argv[++i]);
     else if (a == L"--screenshot" && more) screenshot = argv[++i];
     else if (a == L"--close" && more) closeWParam = std::stoll(argv[++i], nullptr, 0);
-    else return Fail("usage: kelvash-host --plugin PATH [--folder DIR] [--position X Y] [--refresh] [--tab N] "
-                     "[--screenshot FILE.png] [--close WPARAM]");
+    else return Fail("usage: kelvash-host --plugin PATH [--folder DIR] [--server PATH] [--position X Y] [--refresh] "
+                     "[--wait-file PATH] [--tab N] [--screenshot FILE.png] [--close WPARAM]");
   }
   if (plugin.empty()) return Fail("--plugin is required");
+
+  // The game server runs beside the plug-in for as long as this command does.
+  PROCESS_INFORMATION serverProcess{};
+  struct EndServer {
+    PROCESS_INFORMATION& p;
+    ~EndServer() {
+      if (p.hProcess == nullptr) return;
+      ::TerminateProcess(p.hProcess, 0);
+      ::WaitForSingleObject(p.hProcess, 5000);
+      ::CloseHandle(p.hProcess);
+      ::CloseHandle(p.hThread);
+    }
+  } endServer{serverProcess};
+  if (!server.empty()) {
+    std::wstring commandLine = L"\"" + server + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (!::CreateProcessW(server.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          folder.empty() ? nullptr : folder.c_str(), &startup, &serverProcess)) {
+      return Fail("the game server could not be started");
+    }
+    std::printf("game server started: %s\n", Narrow(server).c_str());
+  }
 
   kelvash::tools::HostConsole host;
   std::vector<std::wstring> args = {host.HandleArgument()};
@@ -77,6 +105,13 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::printf("status line: %s\n", Narrow(host.Text(ControlId::LabelHint)).c_str());
     std::printf("grid rows: %d\n", host.GridRowCount());
+  }
+  if (!waitFile.empty()) {
+    if (!host.PumpUntil([&] { return ::GetFileAttributesW(waitFile.c_str()) != INVALID_FILE_ATTRIBUTES; }, 120000)) {
+      return Fail("the awaited file did not appear");
+    }
+    host.Pump(1000);
+    std::printf("appeared: %s\n", Narrow(waitFile).c_str());
   }
   if (tab >= 0) {
     host.SelectTab(tab);
