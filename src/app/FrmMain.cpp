@@ -183,7 +183,7 @@ void TFrmKelvash::TrackServer() {
     c_.Label5.SetText(kServerKnown);
     c_.Label5.SetColor(LabelColor::Blue);
     // A probe that fails or times out answers 0 and drops the window; the next tick searches.
-    if (env_.Platform.SendCopyData(ServerWindow, std::uint32_t{kServerProbe} << 16, {}) == 0) {
+    if (env_.Platform.SendCopyData(ServerWindow, std::uint32_t{kServerProbe} << 16, {}).value_or(0) == 0) {
       ServerWindow = 0;
       c_.Label5.SetText(kServerUnknown);
       c_.Label5.SetColor(LabelColor::Red);
@@ -197,14 +197,15 @@ void TFrmKelvash::TrackServer() {
 }
 
 // Each computation is sent once: the flag turns before the first message, so a message that
-// fails is not sent again.
+// fails is not sent again. A server that lets a message time out is not handling messages, and
+// the rest would only hold the plug-in up one time-out each: they are not sent either.
 void TFrmKelvash::PublishRankings() {
   if (ServerWindow == 0 || Published) return;
   Published = true;
   for (const ranking::RankingCategory c : ranking::kAllCategories) {
     if (Rankings[c].Count() == 0) continue;
     const std::vector<std::byte> block = serverlink::BuildRankingBlock(c, Rankings[c]);
-    env_.Platform.SendCopyData(ServerWindow, std::uint32_t{kRankingMessage} << 16, block);
+    if (!env_.Platform.SendCopyData(ServerWindow, std::uint32_t{kRankingMessage} << 16, block)) return;
   }
 }
 

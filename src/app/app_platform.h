@@ -35,10 +35,10 @@ class IAppPlatform {
   virtual ScreenRect WindowBounds() const = 0;
   virtual void MoveWindowTo(int left, int top) = 0;
 
-  // Sends WM_COPYDATA with dwData 0 and `block` to `window` and waits (bounded) for it to be
-  // handled; the answer is returned, 0 when the send failed or timed out.
-  virtual std::uint32_t SendCopyData(std::uint32_t window, std::uint32_t wParam,
-                                     std::span<const std::byte> block) = 0;
+  // Sends WM_COPYDATA with dwData 0 and `block` to `window` and waits, for a bounded time, until
+  // it has been handled. The receiver's answer, or nothing when the send failed or timed out.
+  virtual std::optional<std::uint32_t> SendCopyData(std::uint32_t window, std::uint32_t wParam,
+                                                    std::span<const std::byte> block) = 0;
   // Asks the main window to close; the close request reaches FormCloseQuery later.
   virtual void CloseMainWindow() = 0;
 

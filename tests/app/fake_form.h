@@ -145,7 +145,8 @@ class FakePlatform final : public app::IAppPlatform {
   std::vector<std::string> inputAnswers;
   int questions = 0;
   std::string currentDirectory = "C:\\Game\\R4";
-  std::map<std::uint32_t, std::uint32_t> answers;  // what a window answers; 0 when not listed
+  std::map<std::uint32_t, std::uint32_t> answers;  // what a window answers; no answer when not listed
+  std::vector<std::uint16_t> timingOut;            // message codes that time out whatever the window
 
   std::string Argument(int position) const override {
     return position >= 1 && position <= static_cast<int>(args.size()) ? args[static_cast<std::size_t>(position - 1)] : "";
@@ -160,11 +161,13 @@ class FakePlatform final : public app::IAppPlatform {
     window.top = top;
     events.push_back("move");
   }
-  std::uint32_t SendCopyData(std::uint32_t to, std::uint32_t wParam, std::span<const std::byte> block) override {
+  std::optional<std::uint32_t> SendCopyData(std::uint32_t to, std::uint32_t wParam,
+                                            std::span<const std::byte> block) override {
     sent.push_back({to, wParam, std::string(reinterpret_cast<const char*>(block.data()), block.size())});
     events.push_back("send " + std::to_string(wParam >> 16));
     const auto answer = answers.find(to);
-    return answer == answers.end() ? 0 : answer->second;
+    if (answer == answers.end() || std::count(timingOut.begin(), timingOut.end(), wParam >> 16) > 0) return std::nullopt;
+    return answer->second;
   }
   void CloseMainWindow() override {
     ++closeRequests;

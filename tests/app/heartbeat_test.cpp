@@ -107,6 +107,30 @@ TEST_F(HeartbeatTest, PublishesEachComputationOnceInCategoryOrder) {
   EXPECT_EQ(next[0].wParam, 0x03E80000u);
 }
 
+TEST_F(HeartbeatTest, AServerThatLetsAMessageTimeOutGetsNoMoreOfThatPublication) {
+  f.form.Button3Click();
+  StartServer();
+  Tick();  // found and published: all six lists
+  f.form.Button3Click();
+  f.platform.answers.erase(kServer);  // from now on every send times out
+  Tick();
+  const auto sent = NewMessages();
+  ASSERT_EQ(sent.size(), 1u) << "the probe; the window is dropped";
+  EXPECT_EQ(f.form.ServerWindow, 0u);
+
+  f.platform.answers[kServer] = 1;
+  Tick();  // found again
+  f.form.Button3Click();
+  f.platform.timingOut = {1001};  // answers probes, hangs on rankings
+  Tick();
+  const auto hung = NewMessages();
+  ASSERT_EQ(hung.size(), 2u) << "the probe, then the first ranking message, which times out";
+  EXPECT_EQ(hung[1].wParam, 0x03E90000u);
+  EXPECT_TRUE(f.form.Published) << "not sent again";
+  Tick();
+  EXPECT_EQ(NewMessages().size(), 1u) << "the probe only";
+}
+
 TEST_F(HeartbeatTest, EmptyRankingsSendNothingButCountAsPublished) {
   f.files.Files.clear();
   f.form.Button3Click();

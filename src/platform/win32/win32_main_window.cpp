@@ -126,7 +126,8 @@ class Win32AppPlatform final : public app::IAppPlatform {
   }
   app::ScreenRect WindowBounds() const override;
   void MoveWindowTo(int left, int top) override;
-  std::uint32_t SendCopyData(std::uint32_t window, std::uint32_t wParam, std::span<const std::byte> block) override;
+  std::optional<std::uint32_t> SendCopyData(std::uint32_t window, std::uint32_t wParam,
+                                            std::span<const std::byte> block) override;
   void CloseMainWindow() override;
   bool AskYesNo(std::string_view caption, std::string_view question) override;
   std::string InputText(std::string_view caption, std::string_view prompt, std::string_view initial) override;
@@ -204,12 +205,13 @@ void Win32AppPlatform::MoveWindowTo(int left, int top) {
   ::SetWindowPos(window_.Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-std::uint32_t Win32AppPlatform::SendCopyData(std::uint32_t window, std::uint32_t wParam, std::span<const std::byte> block) {
+std::optional<std::uint32_t> Win32AppPlatform::SendCopyData(std::uint32_t window, std::uint32_t wParam,
+                                                            std::span<const std::byte> block) {
   // 0xFFFF is HWND_BROADCAST: a handle from the command line must never reach every window.
-  if (window == 0 || window == 0xFFFF) return 0;
+  if (window == 0 || window == 0xFFFF) return std::nullopt;
   // Window handles are 32-bit values, sign-extended on 64-bit Windows.
   HWND target = reinterpret_cast<HWND>(static_cast<std::intptr_t>(static_cast<std::int32_t>(window)));
-  if (!::IsWindow(target)) return 0;
+  if (!::IsWindow(target)) return std::nullopt;
   COPYDATASTRUCT data{};
   data.dwData = 0;
   data.cbData = static_cast<DWORD>(block.size());
@@ -219,7 +221,7 @@ std::uint32_t Win32AppPlatform::SendCopyData(std::uint32_t window, std::uint32_t
   // still handled.
   if (::SendMessageTimeoutW(target, WM_COPYDATA, static_cast<WPARAM>(wParam),
                             reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG | SMTO_NORMAL, 5000, &answer) == 0) {
-    return 0;
+    return std::nullopt;
   }
   return static_cast<std::uint32_t>(answer);
 }
