@@ -154,7 +154,8 @@ void IniDocument::WriteString(std::string_view section, std::string_view key, st
   }
   const Line& after = lines[last];
   std::string insert = newLine + eol;
-  if (after.next == after.end) insert = eol + newLine;  // the last line of a file without a final line end
+  // The last line of a file that does not end in a line feed (a lone CR is no line end here).
+  if (bytes_[after.next - 1] != '\n') insert = eol + newLine;
   bytes_.insert(after.next, insert);
 }
 

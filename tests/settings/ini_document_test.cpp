@@ -33,6 +33,7 @@ TEST(IniDocument, WritesChangeOnlyWhatTheyMust) {
        "[Setup]\r\nA=1\r\nC=3\r\n\r\n[B]\r\nk=v\r\n"},
       {"new section at the end", "[A]\r\nx=1\r\n", "Names", "abc", "", "[A]\r\nx=1\r\n[Names]\r\nabc=\r\n"},
       {"file without a final line end", "[A]\r\nx=1", "A", "y", "2", "[A]\r\nx=1\r\ny=2"},
+      {"file ending in a lone CR", "[A]\r\nx=1\r", "A", "y", "2", "[A]\r\nx=1\r\r\ny=2"},
       {"new section after a last line without line end", "[A]\r\nx=1", "B", "y", "2", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n"},
       {"a file with LF line ends keeps them", "[A]\nx=1\n", "A", "y", "2", "[A]\nx=1\ny=2\n"},
       {"GBK bytes pass through", "[Names]\r\n\xd5\xc5\xc8\xfd=\r\n", "Names", "Li", "",
