@@ -1,5 +1,7 @@
 #include "settings/ini_document.h"
 
+#include <algorithm>
+
 namespace kelvash::settings {
 
 namespace {
@@ -108,13 +110,19 @@ std::vector<std::string> IniDocument::ReadSectionValues(std::string_view section
   const auto lines = Lines();
   const auto span = FindSection(lines, section);
   if (!span) return values;
+  std::vector<KeyValue> entries;
   for (std::size_t i = span->header + 1; i < span->afterLast; ++i) {
     const auto kv = ParseKeyValue(Text(lines[i]));
-    if (!kv || kv->key.empty()) continue;
-    std::string entry(kv->key);
-    entry += '=';
-    entry += ReadString(section, kv->key).value_or("");
-    values.push_back(std::move(entry));
+    if (kv && !kv->key.empty()) entries.push_back(*kv);
+  }
+  for (const KeyValue& entry : entries) {
+    // A key that appears twice reads as its first value, both times.
+    const auto first = std::find_if(entries.begin(), entries.end(),
+                                    [&entry](const KeyValue& e) { return SameName(e.key, entry.key); });
+    std::string line(entry.key);
+    line += '=';
+    line += first->value;
+    values.push_back(std::move(line));
   }
   return values;
 }

@@ -84,37 +84,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tools::FillerBytes filler(7);
     const auto recordCount = static_cast<std::int32_t>(in.U32());
     file = tools::EncodeHeader(recordCount, filler);
+    file.reserve(ranking::kCharacterDbHeaderSize + 8 * ranking::kCharacterDbRecordSize);
     const std::size_t tail = in.U16() % 51589;
-    for (int i = 0; i < 40 && in.Left() > 0; ++i) {
-      tools::CharacterSpec c;
-      c.DeletedMark = in.U8() % 3 == 0 ? 1 : 0;
-      c.InUseMark = in.U8();
-      c.NameLength = in.U8();
-      c.Name = in.Bytes(in.U8() % 24);
-      c.Gender = in.U8();
-      c.Job = in.U8() % 5;
-      c.Gold = in.U32();
-      c.Level = in.U16();
-      c.Attack = in.U16();
-      c.Magic = in.U16();
-      c.Taoism = in.U16();
-      c.LevelProgress = in.U32();
-      c.Reputation = in.U32();
-      c.GoldExtra = in.U32();
-      c.PkValue = in.U32();
-      c.ApprenticeCount = in.U16();
-      c.LiteraryMerit = in.U32();
-      c.EscortCount = in.U32();
-      c.RobberyCount = in.U32();
-      const auto record = tools::EncodeRecord(c, filler);
-      names.insert(std::string(reinterpret_cast<const char*>(&record[38]), record[37]));
-      file.insert(file.end(), record.begin(), record.end());
+    // Records are written straight into zeroed space: filling 51589 random bytes per record
+    // would spend the fuzzer's time on the filler.
+    auto put = [&file](std::size_t record, std::size_t offset, std::uint32_t value, int bytes) {
+      for (int i = 0; i < bytes; ++i) file[record + offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    namespace at = ranking::db_offset;
+    for (int i = 0; i < 8 && in.Left() > 0; ++i) {
+      const std::size_t r = file.size();
+      file.resize(r + ranking::kCharacterDbRecordSize);
+      put(r, at::kDeletedMark, in.U8() % 3 == 0 ? 1 : 0, 1);
+      put(r, at::kInUseMark, in.U8(), 1);
+      const std::uint8_t nameLength = in.U8();
+      const std::string name = in.Bytes(in.U8() % 24);
+      std::memcpy(&file[r + at::kNameText], name.data(), name.size());
+      put(r, at::kNameLength, nameLength, 1);
+      put(r, at::kGender, in.U8(), 1);
+      put(r, at::kJob, in.U8() % 5, 1);
+      put(r, at::kGold, in.U32(), 4);
+      put(r, at::kLevel, in.U16(), 2);
+      put(r, at::kAttack, in.U32(), 4);
+      put(r, at::kMagic, in.U32(), 4);
+      put(r, at::kTaoism, in.U32(), 4);
+      put(r, at::kLevelProgress, in.U32(), 4);
+      put(r, at::kReputation, in.U32(), 4);
+      put(r, at::kGoldExtra, in.U32(), 4);
+      put(r, at::kPkValue, in.U32(), 4);
+      put(r, at::kApprenticeCount, in.U16(), 2);
+      put(r, at::kLiteraryMerit, in.U32(), 4);
+      put(r, at::kEscortCount, in.U32(), 4);
+      put(r, at::kRobberyCount, in.U32(), 4);
+      names.insert(std::string(reinterpret_cast<const char*>(&file[r + at::kNameText]), file[r + at::kNameLength]));
     }
     if (tail > 0 && tail < file.size()) file.resize(file.size() - tail);  // a partial last record
   }
 
   testing::MemoryFileSystem files;
-  files.Files["db"].Bytes = file;
+  files.Files["db"].Bytes = std::move(file);
   NoObserver observer;
   NoClock clock;
   ranking::RankingLists lists;

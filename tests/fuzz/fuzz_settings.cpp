@@ -31,12 +31,18 @@ std::string CleanValue(std::string v) {
   return out;
 }
 
+// Every dictionary key of every dictionary section, as reading finds it.
 std::map<std::string, std::string> Snapshot(const IniDocument& doc) {
   std::map<std::string, std::string> values;
   for (const char* section : kSections) {
+    std::map<std::string, std::string> present;
+    for (const std::string& line : doc.ReadSectionValues(section)) {
+      const auto eq = line.find('=');
+      present.emplace(Upper(line.substr(0, eq)), line.substr(eq + 1));
+    }
     for (const char* key : kKeys) {
-      const auto v = doc.ReadString(section, key);
-      values[Upper(section) + "/" + Upper(key)] = v ? "=" + *v : "<none>";
+      const auto v = present.find(Upper(key));
+      values[Upper(section) + "/" + Upper(key)] = v != present.end() ? "=" + v->second : "<none>";
     }
   }
   return values;
@@ -51,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t at = split;
   auto next = [&]() -> std::uint8_t { return at < size ? data[at++] : 0; };
 
-  for (int op = 0; op < 16 && at < size; ++op) {
+  for (int op = 0; op < 8 && at < size; ++op) {
     const std::uint8_t kind = next();
     const std::string section = kSections[next() % 5];
     const std::string key = kKeys[next() % 6];

@@ -19,8 +19,8 @@ def db_params(sparse, max_count, min_level, max_level, excluded=b""):
 def record(deleted=0, in_use=1, name=b"Alpha", gender=0, job=0, gold=0, level=10, attack=0, magic=0, taoism=0,
            progress=0, reputation=0, gold_extra=0, pk=0, apprentices=0, literary=0, escort=0, robbery=0, name_len=None):
     return struct.pack("<BBBB", deleted, in_use, len(name) if name_len is None else name_len, len(name)) + name + \
-        struct.pack("<BBIHHHHIIIIHIII", gender, job, gold, level, attack, magic, taoism, progress, reputation,
-                    gold_extra, pk, apprentices, literary, escort, robbery)
+        struct.pack("<BBIHIIIIIIIHIII", gender, job, gold, level, attack << 16, magic << 16, taoism << 16, progress,
+                    reputation, gold_extra, pk, apprentices, literary, escort, robbery)
 
 
 # Database: raw small files, and described records.
