@@ -17,6 +17,8 @@ class EntryPool {
   void Free(RankEntry* entry) { free_.push_back(entry); }
   // Entries handed out and not freed.
   std::size_t InUse() const { return handedOut_ - free_.size(); }
+  // The most entries that were ever in use at once (freed slots are taken again first).
+  std::size_t Peak() const { return handedOut_; }
 
  private:
   static constexpr std::size_t kChunkEntries = 1024;

@@ -36,6 +36,7 @@ class RankingLists {
 
   // Entries made and not yet freed (for tests of ownership).
   std::int64_t LiveEntries() const { return static_cast<std::int64_t>(pool_.InUse()); }
+  std::int64_t PeakEntries() const { return static_cast<std::int64_t>(pool_.Peak()); }
 
  private:
   // Declared first so that it outlives the lists that point into it.

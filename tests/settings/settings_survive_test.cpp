@@ -1,0 +1,108 @@
+// The settings file through crashes and a full disk: a process killed in the middle of writing it,
+// and a write that the disk cannot take, leave the file as it was before or after that write,
+// never something in between.
+
+#ifndef _WIN32
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "settings/ini_file.h"
+#include "support/temp_dir.h"
+
+namespace kelvash::settings {
+namespace {
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::size_t Temporaries(const testing::TempDir& dir) {
+  std::size_t n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) n += e.path().extension() == ".tmp" ? 1 : 0;
+  return n;
+}
+
+// Two versions of a settings file big enough that writing one takes a while.
+std::string Version(char mark) {
+  std::string text = "[Setup]\r\nMaxCount=1000\r\n[Names]\r\n";
+  for (int i = 0; i < 2000; ++i) text += std::string(1, mark) + std::to_string(i) + "=\r\n";
+  return text;
+}
+
+TEST(SettingsSurvive, AKilledWriterLeavesTheOldOrTheNewFile) {
+  testing::TempDir dir;
+  const std::string path = dir.File("VurIzavu.ini");
+  const std::string a = Version('a');
+  const std::string b = Version('b');
+  { std::ofstream(path, std::ios::binary) << a; }
+  std::mt19937 rng(11);
+  int killedMidWrite = 0;
+  for (int round = 0; round < 300; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      IniFile ini(platform::NativeFileSystem(), path, ".\\VurIzavu.ini");
+      for (int i = 0;; ++i) {
+        const std::string& next = i % 2 == 0 ? b : a;
+        ini.Edit([&next](IniDocument& doc) { doc = IniDocument(next); });
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 4000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string now = Read(path);
+    ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+    killedMidWrite += Temporaries(dir) > 0 ? 1 : 0;
+  }
+  // The next write that succeeds clears what the killed writers left.
+  IniFile ini(platform::NativeFileSystem(), path, ".\\VurIzavu.ini");
+  ini.WriteInteger("Setup", "MaxCount", 20);
+  EXPECT_EQ(Temporaries(dir), 0u);
+  EXPECT_EQ(ini.ReadInteger("Setup", "MaxCount", 0), 20);
+  std::printf("%d of 300 writers were killed between the temporary file and the replace\n", killedMidWrite);
+}
+
+TEST(SettingsSurvive, AFullDiskIsAWriteErrorAndTheFileStays) {
+  testing::TempDir dir;
+  const std::string path = dir.File("VurIzavu.ini");
+  const std::string before = "[Setup]\r\nMaxCount=500\r\n";
+  { std::ofstream(path, std::ios::binary) << before; }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // No file of this process may grow past 64 bytes: the disk is full for it.
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64, 64};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    IniFile ini(platform::NativeFileSystem(), path, ".\\VurIzavu.ini");
+    try {
+      ini.WriteString("Names", std::string(100, 'x'), "");
+    } catch (const SettingsWriteError& e) {
+      ::_exit(std::string(e.what()) == "Unable to write to .\\VurIzavu.ini" ? 0 : 2);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write was taken; 2: another error text";
+  EXPECT_EQ(Read(path), before);
+  EXPECT_EQ(Temporaries(dir), 0u);
+}
+
+}  // namespace
+}  // namespace kelvash::settings
+
+#endif
