@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 
 #include "character_db_writer.h"
@@ -217,6 +218,9 @@ class GameServer {
  public:
   GameServer(const fs::path& folder, const std::wstring& options) : folder_(folder) {
     const fs::path exe = folder / L"R4Server.exe";
+    // What an earlier server in this folder received is not this one's.
+    fs::remove(folder / L"R4Server.log");
+    fs::remove(folder / L"R4Server-rankings.txt");
     fs::copy_file(BinFile(L"kelvash-gameserver.exe"), exe, fs::copy_options::overwrite_existing);
     std::wstring commandLine = L"\"" + exe.wstring() + L"\" " + options;
     STARTUPINFOW startup{};
@@ -352,6 +356,107 @@ TEST_F(PluginTest, AHungServerDoesNotStopTheHostClosingThePlugIn) {
   ASSERT_TRUE(host.SendCommand(0x07D00000u));
   EXPECT_TRUE(host.WaitForExit(10000));
   EXPECT_LT(::GetTickCount() - asked, 10000u);
+}
+
+// ---- Peers that misbehave, and a settings file another program holds ----------------------
+
+TEST_F(PluginTest, AFloodOfStrangeMessagesNeitherClosesNorStallsIt) {
+  Start();
+  HWND plugin = host.PluginWindow();
+  std::mt19937 rng(1);
+  const DWORD started = ::GetTickCount();
+  for (int i = 0; i < 10000; ++i) {
+    std::uint32_t wParam = static_cast<std::uint32_t>(rng());
+    if ((wParam >> 16) == 2000) wParam ^= 0x00010000u;
+    std::string block(rng() % 64, '\0');
+    for (char& c : block) c = static_cast<char>(rng());
+    host.SendCommandTo(plugin, wParam, block);
+  }
+  std::printf("10000 messages took %lu ms\n", static_cast<unsigned long>(::GetTickCount() - started));
+  DWORD_PTR answer = 0;
+  const DWORD probed = ::GetTickCount();
+  EXPECT_NE(::SendMessageTimeoutW(plugin, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer), 0);
+  EXPECT_LT(::GetTickCount() - probed, 1000u);
+  EXPECT_TRUE(host.PluginRunning());
+  EXPECT_EQ(host.FindPluginDialog(), nullptr);
+  CloseByHost();
+}
+
+TEST_F(PluginTest, AHostThatNeverAnswersDoesNotStopStartUp) {
+  ASSERT_TRUE(host.Start(PluginPath(), folder.Server().wstring(), {host.HandleArgument()}));
+  // This thread handles no messages: every notice waits out its time limit.
+  HWND plugin = nullptr;
+  const DWORD started = ::GetTickCount();
+  while (plugin == nullptr && ::GetTickCount() - started < 40000) {
+    ::Sleep(200);
+    plugin = host.FindPluginMainWindow();
+  }
+  ASSERT_NE(plugin, nullptr) << "the window never opened";
+  std::printf("the window opened after %lu ms\n", static_cast<unsigned long>(::GetTickCount() - started));
+  EXPECT_TRUE(::IsWindowVisible(plugin));
+  host.Pump(200);
+  ASSERT_TRUE(host.SendCommandTo(plugin, 0x07D00000u));
+  EXPECT_TRUE(host.WaitForExit(10000));
+}
+
+TEST_F(PluginTest, AGameServerKilledDuringAPublicationIsFoundAgainWhenItReturns) {
+  tools::WriteCharacterDb(folder.Database(), tools::RandomPopulation(300, 8));
+  auto server = std::make_unique<GameServer>(folder.Server(), L"--slow-rankings 400");
+  ASSERT_TRUE(server->Started());
+  Start();
+  ASSERT_TRUE(host.PumpUntil([&] { return host.Text(ControlId::Label5) == kServerKnown; }, 15000));
+  host.Click(ControlId::Button3);
+  ASSERT_TRUE(host.PumpUntil([&] { return server->Count(kRanking) >= 2; }, 20000));
+  server.reset();  // killed in the middle of the publication
+  ASSERT_TRUE(host.PumpUntil([&] { return host.Text(ControlId::Label5) == kServerUnknown; }, 15000));
+  EXPECT_TRUE(host.PluginRunning());
+
+  GameServer again(folder.Server(), L"");
+  ASSERT_TRUE(again.Started());
+  EXPECT_TRUE(host.PumpUntil([&] { return host.Text(ControlId::Label5) == kServerKnown; }, 15000));
+  EXPECT_EQ(again.Count(kRanking), 0u) << "a server found after a publication waits for the next computation";
+  CloseByHost();
+}
+
+TEST_F(PluginTest, AServerHangingOnARankingLeavesTheHeartbeatAndTheCloseWorking) {
+  tools::WriteCharacterDb(folder.Database(), tools::RandomPopulation(200, 9));
+  GameServer hung(folder.Server(), L"--slow-rankings 60000");
+  ASSERT_TRUE(hung.Started());
+  Start();
+  ASSERT_TRUE(host.PumpUntil([&] { return host.Text(ControlId::Label5) == kServerKnown; }, 15000));
+  host.Click(ControlId::Button3);
+  ASSERT_TRUE(host.PumpUntil([&] { return hung.Count(kRanking) >= 1; }, 20000));
+  // The plug-in gives up on the message after its time limit and goes on with its heartbeat:
+  // the database label follows the file again.
+  fs::rename(folder.Database(), folder.Database() + ".away");
+  EXPECT_TRUE(host.PumpUntil([&] { return host.Text(ControlId::Label6) == L"VIZuvida: \x672A\x77E5"; }, 20000));
+  EXPECT_EQ(hung.Count(kRanking), 1u) << "the rest of that publication is not sent to a hung server";
+  const DWORD asked = ::GetTickCount();
+  ASSERT_TRUE(host.SendCommand(0x07D00000u));
+  EXPECT_TRUE(host.WaitForExit(10000));
+  std::printf("closed %lu ms after the host asked\n", static_cast<unsigned long>(::GetTickCount() - asked));
+}
+
+TEST_F(PluginTest, ASettingsFileHeldByAnotherProgramIsReportedAndNothingIsLost) {
+  Start();
+  const std::string before = Read(folder.Settings());
+  HANDLE holder = ::CreateFileW(folder.Settings().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  host.Click(ControlId::CheckBoxAuto);
+  HWND error = WaitForDialog();
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(DialogText(error), L"Unable to write to .\\VurIzavu.ini.");
+  ::PostMessageW(::GetDlgItem(error, IDOK), BM_CLICK, 0, 0);
+  ASSERT_TRUE(host.PumpUntil([&] { return host.FindPluginDialog() == nullptr; }, 5000));
+  ::CloseHandle(holder);
+  EXPECT_EQ(Read(folder.Settings()), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Server()), fs::directory_iterator()), 1) << "no temporary file";
+
+  // Once the other program lets go, the next change is written.
+  host.Click(ControlId::CheckBoxAuto);
+  EXPECT_TRUE(host.PumpUntil([&] { return Read(folder.Settings()).find("AutoRun=0") != std::string::npos; }, 5000));
+  CloseByHost();
 }
 
 class NoObserver final : public ranking::IComputationObserver {

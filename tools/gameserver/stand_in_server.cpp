@@ -3,7 +3,7 @@
 // receives: byte for byte in R4Server.log (one line per message: wParam, cbData, the block in
 // hex), and readably in R4Server-rankings.txt (each ranking's top five, names in UTF-8).
 //
-//   R4Server.exe [--answer N] [--slow MS] [--hidden-first] [--disabled]
+//   R4Server.exe [--answer N] [--slow MS] [--slow-rankings MS] [--hidden-first] [--disabled]
 
 #include <windows.h>
 
@@ -20,7 +20,8 @@
 namespace {
 
 UINT g_answer = 1;
-DWORD g_slowMs = 0;
+DWORD g_slowMs = 0;          // every message
+DWORD g_slowRankingsMs = 0;  // ranking messages only
 
 std::string Utf8FromGbk(std::string_view gbk) {
   const int n = ::MultiByteToWideChar(936, 0, gbk.data(), static_cast<int>(gbk.size()), nullptr, 0);
@@ -64,7 +65,9 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COPYDATA:
       Record(wParam, *reinterpret_cast<const COPYDATASTRUCT*>(lParam));
-      if (g_slowMs > 0) ::Sleep(g_slowMs);  // a server that hangs while it handles a message
+      // A server that hangs while it handles a message.
+      if (g_slowMs > 0) ::Sleep(g_slowMs);
+      if (g_slowRankingsMs > 0 && (wParam >> 16) == 1001) ::Sleep(g_slowRankingsMs);
       return (wParam >> 16) == 1000 ? static_cast<LRESULT>(g_answer) : 1;
     case WM_DESTROY:
       ::PostQuitMessage(0);
@@ -85,6 +88,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const std::wstring a = argv[i];
     if (a == L"--answer" && i + 1 < argc) g_answer = static_cast<UINT>(std::wcstoul(argv[++i], nullptr, 0));
     else if (a == L"--slow" && i + 1 < argc) g_slowMs = std::wcstoul(argv[++i], nullptr, 0);
+    else if (a == L"--slow-rankings" && i + 1 < argc) g_slowRankingsMs = std::wcstoul(argv[++i], nullptr, 0);
     else if (a == L"--hidden-first") hiddenFirst = true;
     else if (a == L"--disabled") disabled = true;
   }

@@ -120,12 +120,18 @@ void HostConsole::Kill() {
   process_ = {};
 }
 
-bool HostConsole::SendCommand(std::uint32_t wParam) {
+bool HostConsole::SendCommand(std::uint32_t wParam) { return SendCommandTo(PluginWindow(), wParam); }
+
+bool HostConsole::SendCommandTo(HWND window, std::uint32_t wParam, const std::string& block) {
   COPYDATASTRUCT data{};
+  data.cbData = static_cast<DWORD>(block.size());
+  data.lpData = block.empty() ? nullptr : const_cast<char*>(block.data());
   DWORD_PTR answer = 0;
-  return ::SendMessageTimeoutW(PluginWindow(), WM_COPYDATA, wParam, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL,
-                               5000, &answer) != 0;
+  return ::SendMessageTimeoutW(window, WM_COPYDATA, wParam, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 5000,
+                               &answer) != 0;
 }
+
+HWND HostConsole::FindPluginMainWindow() const { return FindPluginDialog(L"TFrmKelvash"); }
 
 HWND HostConsole::Control(app::ControlId id) const { return ::GetDlgItem(PluginWindow(), ControlNumber(id)); }
 

@@ -52,8 +52,11 @@ class HostConsole {
   bool WaitForExit(DWORD ms);
   void Kill();
 
+  // The plug-in's main window found among the top-level windows, without its notices.
+  HWND FindPluginMainWindow() const;
   // Sends WM_COPYDATA with no block to the plug-in's window (the close command, or any other).
   bool SendCommand(std::uint32_t wParam);
+  bool SendCommandTo(HWND window, std::uint32_t wParam, const std::string& block = {});
 
   // Reading and driving the plug-in's controls.
   HWND Control(app::ControlId id) const;
