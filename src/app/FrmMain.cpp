@@ -1,6 +1,7 @@
 #include "app/FrmMain.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "app/host_channel.h"
@@ -229,20 +230,24 @@ void TFrmKelvash::ShowRanking() { ranking::ShowRanking(Rankings, c_.TabControl.T
 // created, before start-up has opened the settings file.
 void TFrmKelvash::EditMinLevelChange() {
   if (Loading || !IniFile) return;
-  settings::IniFile& ini = *IniFile;
-  ini.WriteInteger(kSetup, "MinLevel", c_.EditMinLevel.Value());
-  ini.WriteInteger(kSetup, "MaxLevel", c_.EditMaxLevel.Value());
-  ini.WriteInteger(kSetup, "Hour1", c_.EditHour1.Value());
-  ini.WriteInteger(kSetup, "Minute1", c_.EditMinute1.Value());
-  ini.WriteInteger(kSetup, "Hour2", c_.EditHour2.Value());
-  ini.WriteInteger(kSetup, "Minute2", c_.EditMinute2.Value());
-  ini.WriteInteger(kSetup, "MaxCount", c_.EditMaxCount.Value());
+  const std::int32_t values[] = {c_.EditMinLevel.Value(), c_.EditMaxLevel.Value(), c_.EditHour1.Value(),
+                                 c_.EditMinute1.Value(),  c_.EditHour2.Value(),    c_.EditMinute2.Value(),
+                                 c_.EditMaxCount.Value()};
+  static constexpr std::string_view kKeys[] = {"MinLevel", "MaxLevel", "Hour1", "Minute1", "Hour2", "Minute2", "MaxCount"};
+  // The seven keys in one write: the file never holds some of them changed and some not.
+  IniFile->Edit([&values](settings::IniDocument& document) {
+    for (std::size_t i = 0; i < std::size(kKeys); ++i) document.WriteString(kSetup, kKeys[i], std::to_string(values[i]));
+  });
 }
 
 void TFrmKelvash::Radio1Click() {
   if (Loading || !IniFile) return;
-  IniFile->WriteBool(kSetup, "RunMode", c_.Radio1.Checked());
-  IniFile->WriteBool(kSetup, "AutoRun", c_.CheckBoxAuto.Checked());
+  const bool runMode = c_.Radio1.Checked();
+  const bool autoRun = c_.CheckBoxAuto.Checked();
+  IniFile->Edit([runMode, autoRun](settings::IniDocument& document) {
+    document.WriteString(kSetup, "RunMode", runMode ? "1" : "0");
+    document.WriteString(kSetup, "AutoRun", autoRun ? "1" : "0");
+  });
   const bool automatic = c_.CheckBoxAuto.Checked();
   const bool daily = c_.Radio1.Checked();
   const bool interval = c_.Radio2.Checked();

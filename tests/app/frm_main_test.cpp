@@ -35,9 +35,9 @@ TEST(FormCreate, StartsWithoutArgumentsOrSettingsFile) {
   EXPECT_TRUE(f.Radio1.Checked());
   EXPECT_FALSE(f.Radio2.Checked());
   EXPECT_TRUE(f.ListBoxNames.items.empty());
-  // The only writes of a start: RunMode and AutoRun.
+  // The only write of a start: RunMode and AutoRun.
   EXPECT_EQ(f.Settings(), "[Setup]\r\nRunMode=1\r\nAutoRun=0\r\n");
-  EXPECT_EQ(f.files.Writes, 2);
+  EXPECT_EQ(f.files.Writes, 1);
 
   EXPECT_FALSE(f.form.Loading);
   EXPECT_EQ(f.form.ServerWindow, 0u);
@@ -183,7 +183,7 @@ TEST(SettingsHandlers, AnySpinChangeWritesAllSevenKeysButNotWhileLoading) {
   f.form.FormCreate();
   const int writesAfterStart = f.files.Writes;
   f.EditMaxCount.Type(990);
-  EXPECT_EQ(f.files.Writes, writesAfterStart + 7);
+  EXPECT_EQ(f.files.Writes, writesAfterStart + 1) << "all seven keys in one write";
   EXPECT_EQ(f.Settings(),
             "[Setup]\r\nRunMode=1\r\nAutoRun=0\r\nMinLevel=1\r\nMaxLevel=150\r\nHour1=6\r\nMinute1=0\r\nHour2=1\r\n"
             "Minute2=0\r\nMaxCount=990\r\n");

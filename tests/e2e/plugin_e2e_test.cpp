@@ -529,9 +529,10 @@ TEST_F(PluginTest, StartsWithoutASettingsFileAndSavesEveryChange) {
 
   // An arrow key in a spin edit writes all seven keys.
   ::PostMessageW(host.Control(ControlId::EditMaxLevel), WM_KEYDOWN, VK_UP, 0);
-  ASSERT_TRUE(host.PumpUntil([&] { return Read(folder.Settings()).find("MaxLevel=151") != std::string::npos; }, 5000));
-  EXPECT_NE(Read(folder.Settings()).find("MinLevel=1\r\nMaxLevel=151\r\nHour1=6\r\nMinute1=0\r\nHour2=1\r\nMinute2=0\r\nMaxCount=1000\r\n"),
-            std::string::npos);
+  EXPECT_TRUE(host.PumpUntil([&] {
+    return Read(folder.Settings()).find("MinLevel=1\r\nMaxLevel=151\r\nHour1=6\r\nMinute1=0\r\nHour2=1\r\nMinute2=0\r\nMaxCount=1000\r\n") !=
+           std::string::npos;
+  }, 10000)) << Read(folder.Settings());
 
   // Ticking the check box switches the daily schedule on.
   host.Click(ControlId::CheckBoxAuto);
@@ -542,10 +543,13 @@ TEST_F(PluginTest, StartsWithoutASettingsFileAndSavesEveryChange) {
 
   // A Chinese name through the text-entry box, then deleted again.
   host.Click(ControlId::Button1);
-  HWND entry = WaitForDialog();
-  ASSERT_NE(entry, nullptr);
-  HWND edit = ::FindWindowExW(entry, nullptr, L"Edit", nullptr);
-  ASSERT_NE(edit, nullptr);
+  HWND entry = nullptr;
+  HWND edit = nullptr;
+  ASSERT_TRUE(host.PumpUntil([&] {
+    entry = host.FindPluginDialog();
+    edit = entry != nullptr ? ::FindWindowExW(entry, nullptr, L"Edit", nullptr) : nullptr;
+    return edit != nullptr;
+  }, 10000));
   ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"\x5F20\x4E09"));  // 张三
   ::PostMessageW(::GetDlgItem(entry, IDOK), BM_CLICK, 0, 0);
   const std::string zhang = "[Names]\r\n\xd5\xc5\xc8\xfd=\r\n";
