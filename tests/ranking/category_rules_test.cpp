@@ -49,9 +49,9 @@ TEST(CategoryRules, ValuesKeysAndZeroRules) {
       {"job 3 has no profession", [](CharacterSpec& c) { c.Job = 3; c.Attack = 5; }, C::WarriorAttack, std::nullopt, 0},
   };
   for (const ScoreCase& c : cases) {
-    CharacterSpec spec = testing::Character("n", 0, 1);
-    c.setUp(spec);
-    const EncodedRecord record(spec);
+    CharacterSpec person = testing::Character("n", 0, 1);
+    c.setUp(person);
+    const EncodedRecord record(person);
     const auto score = ScoreFor(c.category, record.View());
     ASSERT_EQ(score.has_value(), c.value.has_value()) << c.what;
     if (score) {
@@ -62,12 +62,12 @@ TEST(CategoryRules, ValuesKeysAndZeroRules) {
 }
 
 TEST(CategoryRules, UnknownProfessionIsListedOnlyWhereProfessionDoesNotMatter) {
-  CharacterSpec spec = testing::Character("n", 3, 10);
-  spec.Attack = spec.Magic = spec.Taoism = 5;
-  spec.Gold = 10000;
-  spec.ApprenticeCount = 1;
-  spec.LiteraryMerit = spec.EscortCount = spec.RobberyCount = spec.Reputation = spec.PkValue = 1;
-  const EncodedRecord record(spec);
+  CharacterSpec person = testing::Character("n", 3, 10);
+  person.Attack = person.Magic = person.Taoism = 5;
+  person.Gold = 10000;
+  person.ApprenticeCount = 1;
+  person.LiteraryMerit = person.EscortCount = person.RobberyCount = person.Reputation = person.PkValue = 1;
+  const EncodedRecord record(person);
   std::vector<int> listed;
   for (const RankingCategory c : kAllCategories) {
     if (ScoreFor(c, record.View())) listed.push_back(Index(c));

@@ -106,11 +106,11 @@ TEST(CharacterDb, OnlyUndeletedInUseSlotsAreLive) {
   };
   for (const Case c : {Case{0, 1, true}, Case{0, 0xFF, true}, Case{1, 1, false}, Case{0x80, 1, false},
                        Case{0, 0, false}, Case{1, 0, false}}) {
-    CharacterSpec spec = Character("x");
-    spec.DeletedMark = c.deleted;
-    spec.InUseMark = c.inUse;
+    CharacterSpec person = Character("x");
+    person.DeletedMark = c.deleted;
+    person.InUseMark = c.inUse;
     testing::MemoryFileSystem files;
-    files.Files["db"].Bytes = DbImage({spec});
+    files.Files["db"].Bytes = DbImage({person});
     auto file = files.OpenReadShared("db");
     CharacterDbReader reader(*file);
     ASSERT_TRUE(reader.ReadNext());

@@ -10,9 +10,9 @@ namespace kelvash::testing {
 
 class EncodedRecord {
  public:
-  explicit EncodedRecord(const tools::CharacterSpec& spec, std::uint64_t seed = 11) {
+  explicit EncodedRecord(const tools::CharacterSpec& person, std::uint64_t seed = 11) {
     tools::FillerBytes filler(seed);
-    const auto bytes = tools::EncodeRecord(spec, filler);
+    const auto bytes = tools::EncodeRecord(person, filler);
     for (const std::uint8_t b : bytes) bytes_.push_back(std::byte{b});
   }
   ranking::CharacterDbRecord View() const {
