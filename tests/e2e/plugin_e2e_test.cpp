@@ -17,6 +17,7 @@
 #include "character_db_writer.h"
 #include "host_console.h"
 #include "platform/text_codec.h"
+#include "platform/win32/win32_text.h"
 #include "ranking/compute_rankings.h"
 #include "ranking/show_ranking.h"
 
@@ -38,12 +39,7 @@ std::wstring BinFile(const wchar_t* name) {
   return (fs::path(self).parent_path() / name).wstring();
 }
 
-std::wstring FromGbk(std::string_view gbk) {
-  const int n = ::MultiByteToWideChar(936, 0, gbk.data(), static_cast<int>(gbk.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(936, 0, gbk.data(), static_cast<int>(gbk.size()), w.data(), n);
-  return w;
-}
+std::wstring FromGbk(std::string_view gbk) { return platform::win32::GbkToWide(gbk); }
 
 std::string Read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/text_codec.h"
 #include "ranking/rank_entry.h"
 #include "ranking/ranking_category.h"
 #include "ranking/show_ranking.h"
@@ -23,15 +24,7 @@ UINT g_answer = 1;
 DWORD g_slowMs = 0;          // every message
 DWORD g_slowRankingsMs = 0;  // ranking messages only
 
-std::string Utf8FromGbk(std::string_view gbk) {
-  const int n = ::MultiByteToWideChar(936, 0, gbk.data(), static_cast<int>(gbk.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(936, 0, gbk.data(), static_cast<int>(gbk.size()), wide.data(), n);
-  const int m = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(m), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, utf8.data(), m, nullptr, nullptr);
-  return utf8;
-}
+std::string Utf8FromGbk(std::string_view gbk) { return kelvash::platform::GbkToUtf8(gbk); }
 
 void Record(WPARAM wParam, const COPYDATASTRUCT& data) {
   const auto* bytes = static_cast<const unsigned char*>(data.lpData);

@@ -15,24 +15,15 @@
 #include <vector>
 
 #include "host_console.h"
+#include "platform/win32/win32_text.h"
 
 namespace {
 
 using kelvash::app::ControlId;
 
-std::string Narrow(const std::wstring& w) {
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
+std::string Narrow(const std::wstring& w) { return kelvash::platform::win32::WideToUtf8(w); }
 
-std::wstring FromGbk(const std::string& gbk) {
-  const int n = ::MultiByteToWideChar(936, 0, gbk.data(), static_cast<int>(gbk.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(936, 0, gbk.data(), static_cast<int>(gbk.size()), w.data(), n);
-  return w;
-}
+std::wstring FromGbk(const std::string& gbk) { return kelvash::platform::win32::GbkToWide(gbk); }
 
 int Fail(const char* what) {
   std::fprintf(stderr, "kelvash-host: %s\n", what);
