@@ -32,7 +32,9 @@ wine_start
 xvfb_start
 LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 ctest --test-dir build/win64 --output-on-failure --no-tests=error -LE texts
 
-step "window tests again under ANSI code page 1252: the texts must not depend on it"
+step "window tests again under ANSI code page 1252 and at 144 dpi: texts and layout must not depend on them"
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+wineserver -k  # the new DPI applies to a fresh session
 LANG=C.UTF-8 LC_ALL=C.UTF-8 ctest --test-dir build/win64 --output-on-failure --no-tests=error -L texts
 
 step "kelvash-rank.exe gives the native program's bytes"

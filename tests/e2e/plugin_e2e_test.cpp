@@ -557,6 +557,30 @@ TEST_F(PluginTest, StartsWithoutASettingsFileAndSavesEveryChange) {
   CloseByHost();
 }
 
+TEST_F(PluginTest, SpinEditsTakeOnlyNumbersAndPullThemIntoRange) {
+  Start();
+  HWND minLevel = host.Control(ControlId::EditMinLevel);
+  ::SendMessageW(minLevel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+  for (const wchar_t c : std::wstring(L"7x0!00a0")) ::PostMessageW(minLevel, WM_CHAR, c, 0);
+  ASSERT_TRUE(host.PumpUntil([&] { return tools::HostConsole::WindowText(minLevel) == L"70000"; }, 5000))
+      << "letters and signs other than + and - are refused";
+  // Written as typed while the field has the focus, pulled into range when it loses it.
+  EXPECT_TRUE(host.PumpUntil([&] { return Read(folder.Settings()).find("MinLevel=70000\r\n") != std::string::npos; }, 5000));
+  ::PostMessageW(minLevel, WM_KILLFOCUS, 0, 0);
+  EXPECT_TRUE(host.PumpUntil([&] { return tools::HostConsole::WindowText(minLevel) == L"65535"; }, 5000));
+  EXPECT_TRUE(host.PumpUntil([&] { return Read(folder.Settings()).find("MinLevel=65535\r\n") != std::string::npos; }, 5000));
+
+  // The list size takes no typing; its arrows step by 10.
+  HWND maxCount = host.Control(ControlId::EditMaxCount);
+  ::PostMessageW(maxCount, WM_CHAR, L'5', 0);
+  ::PostMessageW(maxCount, WM_KEYDOWN, VK_UP, 0);
+  EXPECT_TRUE(host.PumpUntil([&] { return tools::HostConsole::WindowText(maxCount) == L"1010"; }, 5000))
+      << tools::HostConsole::WindowText(maxCount);
+  for (int i = 0; i < 3; ++i) ::PostMessageW(maxCount, WM_KEYDOWN, VK_UP, 0);
+  EXPECT_TRUE(host.PumpUntil([&] { return Read(folder.Settings()).find("MaxCount=1040\r\n") != std::string::npos; }, 5000));
+  CloseByHost();
+}
+
 TEST_F(PluginTest, AReadOnlySettingsFileIsReportedAndTheProgramRunsOn) {
   { std::ofstream(folder.Settings(), std::ios::binary) << "[Setup]\r\nAutoRun=1\r\n"; }
   fs::permissions(folder.Settings(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
