@@ -431,6 +431,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: {
       const int id = LOWORD(wParam) - 100;
       const WORD code = HIWORD(wParam);
+      if (id < 0 || id > static_cast<int>(ControlId::Label6)) break;
       const auto control = static_cast<ControlId>(id);
       if (const auto s = spins_.find(control); s != spins_.end()) {
         s->second->HandleCommand(code);
