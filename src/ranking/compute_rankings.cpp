@@ -23,11 +23,12 @@ bool Qualifies(const CharacterDbRecord& record, const RankingFilter& filter) {
 }
 
 void FileCharacter(RankingLists& lists, const CharacterDbRecord& record, std::int32_t maxCount) {
+  // One entry image per record; each category only sets its value.
+  RankEntry entry = MakeRankEntry(record.Name(), record.Job(), record.Gender(), 0);
   for (RankingCategory c : kAllCategories) {
     if (const auto score = ScoreFor(c, record)) {
-      lists.InsertAndTrim(c, score->Key,
-                          MakeRankEntry(record.Name(), record.Job(), record.Gender(), score->Value),
-                          maxCount);
+      entry.Value = score->Value;
+      lists.InsertAndTrim(c, score->Key, entry, maxCount);
     } else {
       lists.Trim(c, maxCount);
     }

@@ -40,7 +40,7 @@ class TQuickPointList {
   void DeleteAt(std::int32_t index);
   RankEntry* GetData(std::int32_t index) const;
   std::uint32_t GetKey(std::int32_t index) const;
-  std::int32_t Count() const { return static_cast<std::int32_t>(keys_.size()); }
+  std::int32_t Count() const { return static_cast<std::int32_t>(count_); }
   // Empties the list and releases its storage; frees no entry.
   void Clear();
 
@@ -59,8 +59,14 @@ class TQuickPointList {
   void InsertAt(std::int32_t position, std::uint32_t key, RankEntry* data);
   void CheckIndex(std::int32_t index) const;
 
+  // The pairs sit in two parallel buffers with free room at both ends; an insertion or a
+  // removal moves whichever side of the position is shorter. Positions are unaffected: the
+  // search sees the same sequence as with plain arrays, at half the copying.
+  void Reserve(bool needFront, bool needBack);
   std::vector<std::uint32_t> keys_;
   std::vector<RankEntry*> DataList;
+  std::size_t begin_ = 0;  // buffer index of position 0
+  std::size_t count_ = 0;
   // Whether a key of 2^31 or more was inserted since the last Clear. Until then every comparison
   // was plain numeric order, so the keys are sorted and a key below the last one goes last.
   bool wideKeySeen_ = false;
