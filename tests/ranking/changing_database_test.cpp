@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -23,10 +24,13 @@
 namespace kelvash::ranking {
 namespace {
 
-// A character whose name tells its level; its PK value is three times the level.
+// A character whose name tells its level; its PK value is three times the level. Every name has
+// the same length, so a record read while it is being rewritten still carries a name of this form.
 tools::CharacterSpec Person(std::uint16_t level) {
   tools::CharacterSpec c;
-  c.Name = "L" + std::to_string(level);
+  char name[8];
+  std::snprintf(name, sizeof name, "L%03u", static_cast<unsigned>(level));
+  c.Name = name;
   c.Level = level;
   c.PkValue = 3u * level;
   c.Job = static_cast<std::uint8_t>(level % 3);
@@ -71,10 +75,13 @@ TEST(ChangingDatabase, EveryRunFinishesWithWellFormedLists) {
           std::fwrite(bytes.data(), 1, bytes.size(), f);
           break;
         }
-        case 1: {  // append, part of a record included
+        case 1: {  // append at the next record's place, possibly only part of the record
           const auto bytes = tools::EncodeRecord(Person(static_cast<std::uint16_t>(1 + rng() % 150)), filler);
           std::fseek(f, 0, SEEK_END);
-          std::fwrite(bytes.data(), 1, 1 + rng() % bytes.size(), f);
+          const long size = std::ftell(f);
+          const long slot = size < 124 ? 0 : (size - 124) / 51589;
+          std::fseek(f, 124 + 51589 * slot, SEEK_SET);
+          std::fwrite(bytes.data(), 1, rng() % 2 == 0 ? bytes.size() : 1 + rng() % bytes.size(), f);
           break;
         }
         case 2: {  // a new count, larger or smaller than the records, or none
@@ -93,31 +100,49 @@ TEST(ChangingDatabase, EveryRunFinishesWithWellFormedLists) {
     std::fclose(f);
   });
 
+  struct StopWriter {
+    std::atomic<bool>& stop;
+    std::thread& writer;
+    ~StopWriter() {
+      stop = true;
+      if (writer.joinable()) writer.join();
+    }
+  } stopWriter{stop, writer};
+
   NoObserver observer;
   RankingFilter filter;
   filter.MaxCount = 20;
   int runs = 0;
-  for (; runs < 150 || writes < 50; ++runs) {
+  std::int64_t recordsRead = 0;
+  std::int64_t listed = 0;
+  for (; runs < 150 || writes < 50 || recordsRead < 1000; ++runs) {
     RankingLists lists;
     ComputationSummary summary;
     ASSERT_NO_THROW(summary = ComputeRankings(lists, filter, platform::NativeFileSystem(), path,
                                               platform::NativeClock(), observer));
     ASSERT_LE(summary.RecordsRead, std::max(summary.RecordCount, 0));
+    recordsRead += summary.RecordsRead;
     for (const RankingCategory c : kAllCategories) {
       const TQuickPointList& list = lists[c];
       ASSERT_LE(list.Count(), 20);
+      listed += list.Count();
       for (std::int32_t i = 0; i < list.Count(); ++i) {
         const RankEntry& e = *list.GetData(i);
         ASSERT_LE(e.NameLength, 14);
+        // A record may be read half old, half new; its fields still come from what was written.
         const std::string name(EntryName(e));
-        ASSERT_EQ(name[0], 'L');
-        const std::uint32_t level = static_cast<std::uint32_t>(std::stoul(name.substr(1)));
+        ASSERT_EQ(name.size(), 4u);
+        ASSERT_EQ(name[0], 'L') << name;
+        ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(name[1])) && std::isdigit(static_cast<unsigned char>(name[2])) &&
+                    std::isdigit(static_cast<unsigned char>(name[3])))
+            << name;
         const std::uint32_t value = e.Value;
         if (c == RankingCategory::Overall) {
-          ASSERT_EQ(value, level);
+          ASSERT_GE(value, 1u);
+          ASSERT_LE(value, 255u);
         }
         if (c == RankingCategory::Villain) {
-          ASSERT_EQ(value, 3 * level);
+          ASSERT_LE(value, 511u);
         }
         if (i > 0) {
           ASSERT_GE(list.GetKey(i - 1), list.GetKey(i));
@@ -125,9 +150,10 @@ TEST(ChangingDatabase, EveryRunFinishesWithWellFormedLists) {
       }
     }
   }
-  stop = true;
-  writer.join();
   EXPECT_GE(writes, 50);
+  EXPECT_GT(listed, 0);
+  std::printf("%d runs read %lld records while %d writes changed the file\n", runs,
+              static_cast<long long>(recordsRead), writes.load());
 }
 
 }  // namespace
