@@ -67,20 +67,23 @@ TEST(ChangingDatabase, EveryRunFinishesWithWellFormedLists) {
     std::FILE* f = std::fopen(path.c_str(), "r+b");
     ASSERT_NE(f, nullptr);
     while (!stop) {
-      const long records = 20 + static_cast<long>(rng() % 40);
+      std::fseek(f, 0, SEEK_END);
+      const long size = std::ftell(f);
+      const long complete = size < 124 ? 0 : (size - 124) / 51589;  // whole records in the file
+      // Records are only ever written whole at their own place, or cut off at the end: every
+      // complete record in the file is one the writer wrote (possibly being rewritten).
       switch (rng() % 4) {
-        case 0: {  // rewrite one record in place
+        case 0: {  // rewrite a record in place
+          if (complete == 0) break;
           const auto bytes = tools::EncodeRecord(Person(static_cast<std::uint16_t>(1 + rng() % 150)), filler);
-          std::fseek(f, 124 + 51589L * static_cast<long>(rng() % 30), SEEK_SET);
+          std::fseek(f, 124 + 51589 * static_cast<long>(rng() % static_cast<unsigned long>(complete)), SEEK_SET);
           std::fwrite(bytes.data(), 1, bytes.size(), f);
           break;
         }
         case 1: {  // append at the next record's place, possibly only part of the record
+          if (size < 124) break;
           const auto bytes = tools::EncodeRecord(Person(static_cast<std::uint16_t>(1 + rng() % 150)), filler);
-          std::fseek(f, 0, SEEK_END);
-          const long size = std::ftell(f);
-          const long slot = size < 124 ? 0 : (size - 124) / 51589;
-          std::fseek(f, 124 + 51589 * slot, SEEK_SET);
+          std::fseek(f, 124 + 51589 * complete, SEEK_SET);
           std::fwrite(bytes.data(), 1, rng() % 2 == 0 ? bytes.size() : 1 + rng() % bytes.size(), f);
           break;
         }
@@ -91,7 +94,7 @@ TEST(ChangingDatabase, EveryRunFinishesWithWellFormedLists) {
           break;
         }
         default:  // cut the file short, possibly inside the header
-          Truncate(f, static_cast<long>(rng() % 2 == 0 ? rng() % 200 : 124 + 51589 * records + rng() % 51589));
+          Truncate(f, static_cast<long>(rng() % static_cast<unsigned long>(size + 1)));
           break;
       }
       std::fflush(f);
