@@ -461,6 +461,21 @@ class NoObserver final : public ranking::IComputationObserver {
   void SetStatusText(std::string_view) override {}
 };
 
+TEST_F(PluginTest, LoggingOffAsksTheSameQuestion) {
+  Start();
+  ::PostMessageW(host.PluginWindow(), WM_QUERYENDSESSION, 0, 0);
+  HWND question = WaitForDialog();
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(DialogText(question), L"\x662F\x5426\x786E\x5B9A\x5173\x95ED\x6392\x884C\x699C\x529F\x80FD\x63D2\x4EF6");
+  ::PostMessageW(::GetDlgItem(question, IDNO), BM_CLICK, 0, 0);
+  ASSERT_TRUE(host.PumpUntil([&] { return host.FindPluginDialog() == nullptr; }, 5000));
+  EXPECT_FALSE(host.WaitForExit(1000)) << "No refuses the log-off and keeps it running";
+
+  // The host can still close it.
+  ASSERT_TRUE(host.SendCommand(0x07D00000u));
+  EXPECT_TRUE(host.WaitForExit(10000));
+}
+
 TEST_F(PluginTest, TheRefreshButtonFillsTheGridWithTheRankings) {
   const auto people = tools::RandomPopulation(400, 99);
   tools::WriteCharacterDb(folder.Database(), people);
