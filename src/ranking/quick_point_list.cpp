@@ -92,8 +92,6 @@ RankEntry* TQuickPointList::InsertSorted(std::uint32_t key, RankEntry* data,
   return met;
 }
 
-std::int32_t TQuickPointList::InsertPosition(std::uint32_t key) const { return Search(key).position; }
-
 bool TQuickPointList::GoesLast(std::uint32_t key) const {
   // Keys closer than 2^31 compare numerically; with a wide key about, only the search can tell.
   if (!wideKeySeen_ && key < 0x80000000u && count_ > 0 && keys_[begin_ + count_ - 1] > key) return true;

@@ -33,9 +33,8 @@ class TQuickPointList {
   // met none). With allowDuplicates false an equal key leaves the list unchanged and the caller
   // keeps ownership of `data`.
   RankEntry* InsertSorted(std::uint32_t key, RankEntry* data, bool allowDuplicates);
-  // Where InsertSorted with allowDuplicates would put `key`; the list is not changed.
-  std::int32_t InsertPosition(std::uint32_t key) const;
-  // InsertPosition(key) == Count(), answered in one comparison in the usual case.
+  // Whether InsertSorted with allowDuplicates would put `key` after every pair; answered in one
+  // comparison in the usual case. The list is not changed.
   bool GoesLast(std::uint32_t key) const;
   void DeleteAt(std::int32_t index);
   RankEntry* GetData(std::int32_t index) const;
