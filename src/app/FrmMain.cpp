@@ -147,8 +147,7 @@ void TFrmKelvash::ComputeRankings() {
   filter.MinLevel = c_.EditMinLevel.Value();
   filter.MaxLevel = c_.EditMaxLevel.Value();
   // Nothing can change the list while a run lasts, so one copy serves the whole run.
-  std::vector<std::string> excluded;
-  for (int i = 0; i < c_.ListBoxNames.Count(); ++i) excluded.push_back(c_.ListBoxNames.Item(i));
+  const std::vector<std::string> excluded = ExcludedNames();
   if (!excluded.empty()) {
     filter.IsExcluded = [&excluded](std::string_view name) { return settings::ContainsName(excluded, name); };
   }
@@ -263,9 +262,7 @@ void TFrmKelvash::Button1Click() {
   const std::string answer = env_.Platform.InputText(kNameEntryCaption, kNameEntryPrompt, "");
   // Cut by bytes, as the name field of a ranking entry counts them.
   const std::string name = answer.substr(0, std::min(answer.size(), kMaxNameBytes));
-  std::vector<std::string> items;
-  for (int i = 0; i < c_.ListBoxNames.Count(); ++i) items.push_back(c_.ListBoxNames.Item(i));
-  if (!name.empty() && !settings::ContainsName(items, name)) c_.ListBoxNames.Add(name);
+  if (!name.empty() && !settings::ContainsName(ExcludedNames(), name)) c_.ListBoxNames.Add(name);
   RewriteNames();
 }
 
@@ -276,9 +273,14 @@ void TFrmKelvash::Button2Click() {
 }
 
 // One write for the whole section, so that the file never holds half a list.
+std::vector<std::string> TFrmKelvash::ExcludedNames() const {
+  std::vector<std::string> names;
+  for (int i = 0; i < c_.ListBoxNames.Count(); ++i) names.push_back(c_.ListBoxNames.Item(i));
+  return names;
+}
+
 void TFrmKelvash::RewriteNames() {
-  std::vector<std::string> items;
-  for (int i = 0; i < c_.ListBoxNames.Count(); ++i) items.push_back(c_.ListBoxNames.Item(i));
+  const std::vector<std::string> items = ExcludedNames();
   IniFile->Edit([&items](settings::IniDocument& document) {
     document.EraseSection(kNames);
     for (const std::string& item : items) document.WriteString(kNames, item, "");

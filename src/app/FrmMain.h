@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app_platform.h"
 #include "app/controls.h"
@@ -87,6 +88,8 @@ class TFrmKelvash {
   void SchedulingStep();
   void LoadSettings();
   void RewriteNames();
+  // The items of ListBoxNames, in list order.
+  std::vector<std::string> ExcludedNames() const;
 
   FormControls& c_;
   FormEnvironment env_;
