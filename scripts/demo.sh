@@ -4,13 +4,7 @@
 # R4Server.exe and the settings switch automatic computation on. The stand-in host console starts
 # the plug-in under Wine (inside Xvfb when there is no display); the schedule computes and the
 # next heartbeat publishes; then the host saves a screenshot and closes the plug-in.
-set -euo pipefail
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-cd "$ROOT"
-bash scripts/setup.sh
-source scripts/build.sh
-source scripts/wine-env.sh
-trap 'wine_stop; xvfb_stop' EXIT
+source "$(dirname "$0")/common.sh"
 
 echo "Building..."
 build_targets native "kelvash-rank kelvash-dbgen" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -2,13 +2,7 @@
 # Every test: the unit tests natively, again under AddressSanitizer + UndefinedBehaviorSanitizer,
 # and on Windows (x86_64 under Wine); the i686 build; and the end-to-end comparison of the
 # Windows and native programs. Stops at the first failure.
-set -euo pipefail
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
-cd "$ROOT"
-bash scripts/setup.sh
-source scripts/build.sh
-source scripts/wine-env.sh
-trap 'wine_stop; xvfb_stop' EXIT
+source "$(dirname "$0")/common.sh"
 
 step() { printf '\n=== %s\n' "$*"; }
 
