@@ -25,8 +25,8 @@ class IAppPlatform {
   virtual std::string Argument(int position) const = 0;
   // The main window's handle as the 32-bit number other programs use.
   virtual std::uint32_t MainWindowHandle() const = 0;
-  // The millisecond tick counter; wraps.
-  virtual std::uint32_t TickCount() const = 0;
+  // Milliseconds since the system started, 64 bits wide so that it never wraps.
+  virtual std::uint64_t TickCount() const = 0;
   // The working directory as the system reports it (ANSI code page bytes).
   virtual std::string CurrentDirectory() const = 0;
 

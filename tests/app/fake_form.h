@@ -135,7 +135,7 @@ class FakePlatform final : public app::IAppPlatform {
  public:
   std::vector<std::string> args;  // argument 1 first
   std::uint32_t handle = 658220;
-  std::uint32_t tick = 1000;
+  std::uint64_t tick = 1000;
   app::ScreenRect desktop{0, 0, 1280, 1024};
   app::ScreenRect window{0, 0, 691, 427};
   std::vector<SentMessage> sent;
@@ -152,7 +152,7 @@ class FakePlatform final : public app::IAppPlatform {
     return position >= 1 && position <= static_cast<int>(args.size()) ? args[static_cast<std::size_t>(position - 1)] : "";
   }
   std::uint32_t MainWindowHandle() const override { return handle; }
-  std::uint32_t TickCount() const override { return tick; }
+  std::uint64_t TickCount() const override { return tick; }
   std::string CurrentDirectory() const override { return currentDirectory; }
   app::ScreenRect Desktop() const override { return desktop; }
   app::ScreenRect WindowBounds() const override { return window; }

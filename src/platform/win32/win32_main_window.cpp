@@ -114,7 +114,7 @@ class Win32AppPlatform final : public app::IAppPlatform {
     return position > 0 && position < static_cast<int>(args_.size()) ? args_[static_cast<std::size_t>(position)] : "";
   }
   std::uint32_t MainWindowHandle() const override;
-  std::uint32_t TickCount() const override { return ::GetTickCount(); }
+  std::uint64_t TickCount() const override { return ::GetTickCount64(); }
   std::string CurrentDirectory() const override {
     char folder[MAX_PATH + 1] = {};
     const DWORD n = ::GetCurrentDirectoryA(MAX_PATH + 1, folder);
