@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/FrmMain.h"
+#include "app/form_layout.h"
 #include "support/fake_process_windows.h"
 #include "support/memory_file_system.h"
 
@@ -20,10 +21,15 @@ struct FakeEnablable {
   bool enabled = true;
 };
 
+// Range, designed value and state come from the window's layout table, so the tests that load
+// and clamp settings check the numbers the program is built with.
 class FakeSpinEdit final : public app::ISpinEdit {
  public:
-  FakeSpinEdit(std::int32_t min, std::int32_t max, std::int32_t designed, bool enabled = true)
-      : min_(min), max_(max), value_(designed), enabled_(enabled) {}
+  explicit FakeSpinEdit(app::ControlId id)
+      : min_(app::LayoutOf(id).spin.value().min),
+        max_(app::LayoutOf(id).spin.value().max),
+        value_(app::LayoutOf(id).spin.value().designed),
+        enabled_(app::LayoutOf(id).enabled) {}
   std::function<void()> OnChange;
 
   bool Enabled() const override { return enabled_; }
@@ -202,15 +208,15 @@ inline const std::string kSettingsPath = "./VurIzavu.ini";
 struct FakeForm {
   FakeTabControl TabControl;
   FakeCheck Radio1{true, false};
-  FakeSpinEdit EditHour1{0, 23, 6, false};
-  FakeSpinEdit EditMinute1{0, 59, 0, false};
+  FakeSpinEdit EditHour1{app::ControlId::EditHour1};
+  FakeSpinEdit EditMinute1{app::ControlId::EditMinute1};
   FakeCheck Radio2{false, false};
-  FakeSpinEdit EditHour2{0, 100, 1, false};
-  FakeSpinEdit EditMinute2{0, 59, 0, false};
+  FakeSpinEdit EditHour2{app::ControlId::EditHour2};
+  FakeSpinEdit EditMinute2{app::ControlId::EditMinute2};
   FakeCheck CheckBoxAuto{false, true};
-  FakeSpinEdit EditMaxLevel{0, 65535, 65535};
-  FakeSpinEdit EditMinLevel{0, 65535, 65535};
-  FakeSpinEdit EditMaxCount{20, 2000, 100};
+  FakeSpinEdit EditMaxLevel{app::ControlId::EditMaxLevel};
+  FakeSpinEdit EditMinLevel{app::ControlId::EditMinLevel};
+  FakeSpinEdit EditMaxCount{app::ControlId::EditMaxCount};
   FakeListBox ListBoxNames;
   FakeButton Button1, Button2, Button3;
   FakeProgressBar PBar;
