@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/FrmMain.h"
+#include "app/focus_order.h"
 #include "app/form_layout.h"
 #include "platform/win32/win32_controls.h"
 #include "platform/win32/win32_dialogs.h"
@@ -317,6 +318,9 @@ void MainWindow::CreateControls() {
   }
   radio1_->partner = radio2_.get();
   radio2_->partner = radio1_.get();
+  // The radio group is one tab stop, at its first button.
+  HWND second = radio2_->Handle();
+  ::SetWindowLongPtrW(second, GWL_STYLE, ::GetWindowLongPtrW(second, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_TABSTOP));
   // The grid lies over the lower part of the tab control and must be drawn above it.
   ::SetWindowPos(topGrid_->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -398,20 +402,19 @@ int MainWindow::Run() {
 bool MainWindow::HandleTabKey(const MSG& msg) {
   if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || hwnd_ == nullptr) return false;
   if (msg.hwnd != hwnd_ && !::IsChild(hwnd_, msg.hwnd)) return false;
-  std::vector<HWND> order;
-  for (const ControlId id : app::TabSequence()) order.push_back(ControlWindow(id));
   HWND focus = ::GetFocus();
-  auto current = std::find_if(order.begin(), order.end(), [focus](HWND h) { return h == focus || ::IsChild(h, focus); });
-  const bool back = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
-  const std::size_t n = order.size();
-  std::size_t at = current == order.end() ? (back ? 0 : n - 1) : static_cast<std::size_t>(current - order.begin());
-  for (std::size_t step = 0; step < n; ++step) {
-    at = back ? (at + n - 1) % n : (at + 1) % n;
-    if (::IsWindowEnabled(order[at]) && ::IsWindowVisible(order[at])) {
-      ::SetFocus(order[at]);
-      break;
-    }
+  std::optional<ControlId> current;
+  for (const app::ControlLayout& c : app::FormLayout()) {
+    HWND h = ControlWindow(c.id);
+    if (h != nullptr && focus != nullptr && (h == focus || ::IsChild(h, focus))) current = c.id;
   }
+  const app::FocusState state{
+      [this](ControlId id) { return ::IsWindowEnabled(ControlWindow(id)) && ::IsWindowVisible(ControlWindow(id)); },
+      [this](ControlId id) {
+        return ::SendMessageW(ControlWindow(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+      }};
+  const bool back = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  if (const std::optional<ControlId> next = app::NextFocus(current, back, state)) ::SetFocus(ControlWindow(*next));
   return true;
 }
 
