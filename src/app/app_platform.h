@@ -41,6 +41,12 @@ class IAppPlatform {
                                                     std::span<const std::byte> block) = 0;
   // Asks the main window to close; the close request reaches FormCloseQuery later.
   virtual void CloseMainWindow() = 0;
+  // Destroys the main window now, which releases what the form owns (FormDestroy).
+  virtual void DestroyMainWindow() = 0;
+  // Ends every modal box open over the main window as if it were cancelled.
+  virtual void CancelModalBoxes() = 0;
+  // The error box of an error raised inside a handler; the message is UTF-8.
+  virtual void ShowErrorBox(std::string_view message) = 0;
 
   // Modal boxes; texts are GBK.
   virtual bool AskYesNo(std::string_view caption, std::string_view question) = 0;

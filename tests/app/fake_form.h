@@ -8,9 +8,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/FrmMain.h"
+#include "app/form_events.h"
 #include "app/form_layout.h"
 #include "support/fake_process_windows.h"
 #include "support/memory_file_system.h"
@@ -175,24 +177,54 @@ class FakePlatform final : public app::IAppPlatform {
     if (answer == answers.end() || std::count(timingOut.begin(), timingOut.end(), wParam >> 16) > 0) return std::nullopt;
     return answer->second;
   }
+  // Posted: the close reaches the window when a message loop delivers it (FakeForm::DeliverPostedCloses).
   void CloseMainWindow() override {
     ++closeRequests;
     events.push_back("close");
   }
+  void DestroyMainWindow() override {
+    events.push_back("destroy");
+    if (onDestroy) onDestroy();
+  }
+  void CancelModalBoxes() override {
+    events.push_back("cancel boxes");
+    boxesCancelled = true;
+  }
+  void ShowErrorBox(std::string_view message) override {
+    events.push_back("error box");
+    errors.emplace_back(message);
+    BoxOpen();
+  }
   bool AskYesNo(std::string_view caption, std::string_view question) override {
     ++questions;
+    events.push_back("question");
     lastCaption = std::string(caption);
     lastQuestion = std::string(question);
-    return answerYes;
+    return BoxOpen() && answerYes;
   }
   std::string InputText(std::string_view, std::string_view prompt, std::string_view initial) override {
+    events.push_back("input box");
     lastPrompt = std::string(prompt);
-    if (inputAnswers.empty()) return std::string(initial);
+    if (!BoxOpen() || inputAnswers.empty()) return std::string(initial);
     std::string answer = inputAnswers.front();
     inputAnswers.erase(inputAnswers.begin());
     return answer;
   }
   std::string lastCaption, lastQuestion, lastPrompt;
+  std::vector<std::string> errors;
+  // Run once, the next time a modal box is open, as that box's message loop would run what
+  // arrives meanwhile.
+  std::function<void()> whileBoxOpen;
+  std::function<void()> onDestroy;
+
+ private:
+  bool boxesCancelled = false;
+  // Whether the box was answered rather than cancelled.
+  bool BoxOpen() {
+    if (auto meanwhile = std::exchange(whileBoxOpen, nullptr)) meanwhile();
+    events.push_back("box closes");
+    return !std::exchange(boxesCancelled, false);
+  }
 };
 
 class FixedClock final : public platform::IClock {
@@ -234,6 +266,7 @@ struct FakeForm {
                              CheckBoxAuto, EditMaxLevel, EditMinLevel, EditMaxCount, ListBoxNames, Button1, Button2,
                              Button3,      PBar,         LabelHint,    TopGrid,      Label5,  Label6};
   app::TFrmKelvash form{controls, {platform, files, clock, processes, kSettingsPath}};
+  app::FormEvents events{form, platform};
 
   FakeForm() {
     Radio1.group = &Radio2;
@@ -242,7 +275,17 @@ struct FakeForm {
       e->OnChange = [this] { form.EditMinLevelChange(); };
     }
     for (FakeCheck* c : {&Radio1, &Radio2, &CheckBoxAuto}) c->OnClick = [this] { form.Radio1Click(); };
+    platform.onDestroy = [this] { events.Run([this] { form.FormDestroy(); }); };
   }
+
+  // The closes posted so far reach the window, as a message loop delivers them.
+  void DeliverPostedCloses() {
+    while (closesDelivered < platform.closeRequests) {
+      ++closesDelivered;
+      events.Close();
+    }
+  }
+  int closesDelivered = 0;
 
   std::string Settings() const { return files.Text(kSettingsPath); }
   void SetSettings(const std::string& text) { files.Files[kSettingsPath].Bytes.assign(text.begin(), text.end()); }

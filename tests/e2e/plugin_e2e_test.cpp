@@ -209,6 +209,25 @@ TEST_F(PluginTest, AClosingUserIsAskedFirst) {
   EXPECT_TRUE(host.WaitForExit(10000)) << "Yes ends it";
 }
 
+TEST_F(PluginTest, AHostCloseWhileTheNameBoxIsOpenCancelsTheBoxThenEndsCleanly) {
+  { std::ofstream(folder.Settings(), std::ios::binary) << "[Setup]\r\nRunMode=1\r\nAutoRun=0\r\n[Names]\r\nabc=\r\n"; }
+  Start();
+  const std::string before = Read(folder.Settings());
+  host.Click(ControlId::Button1);
+  HWND entry = nullptr;
+  HWND edit = nullptr;
+  ASSERT_TRUE(host.PumpUntil([&] {
+    entry = host.FindPluginDialog();
+    edit = entry != nullptr ? ::FindWindowExW(entry, nullptr, L"Edit", nullptr) : nullptr;
+    return edit != nullptr;
+  }, 10000));
+  ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"\x5F20\x4E09"));  // 张三, typed but never confirmed
+  ASSERT_TRUE(host.SendCommand(0x07D00000u));
+  ASSERT_TRUE(host.WaitForExit(10000));
+  EXPECT_EQ(host.ExitCode(), std::optional<DWORD>(0));
+  EXPECT_EQ(Read(folder.Settings()), before) << "the box closed as if cancelled, and the file is whole";
+}
+
 // The stand-in game server, running in the server folder as R4Server.exe.
 class GameServer {
  public:
