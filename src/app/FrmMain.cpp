@@ -64,9 +64,7 @@ void TFrmKelvash::FormCreate() {
   LoadSettings();
   Loading = false;
 
-  NextIntervalTick = env_.Platform.TickCount() +
-                     static_cast<std::uint32_t>(c_.EditHour2.Value()) * 3600000u +
-                     static_cast<std::uint32_t>(c_.EditMinute2.Value()) * 60000u;
+  NextIntervalTick = env_.Platform.TickCount() + serverlink::IntervalMs(c_.EditHour2.Value(), c_.EditMinute2.Value());
   // The fourteen lists exist from construction; here they start out empty.
   Rankings.FreeAll();
   Radio1Click();

@@ -74,7 +74,7 @@ class TFrmKelvash {
   std::uint32_t ServerWindow = 0;
   bool TimerBusy = false;
   bool DailyFired = false;
-  std::uint32_t NextIntervalTick = 0;
+  std::uint64_t NextIntervalTick = 0;
   bool Published = true;
   bool ClosingByHost = false;
   // The fourteen lists, together with the entries they point at.

@@ -25,8 +25,8 @@ class IAppPlatform {
   virtual std::string Argument(int position) const = 0;
   // The main window's handle as the 32-bit number other programs use.
   virtual std::uint32_t MainWindowHandle() const = 0;
-  // The millisecond tick counter; wraps.
-  virtual std::uint32_t TickCount() const = 0;
+  // Milliseconds since the system started, 64 bits wide so that it never wraps.
+  virtual std::uint64_t TickCount() const = 0;
   // The working directory as the system reports it (ANSI code page bytes).
   virtual std::string CurrentDirectory() const = 0;
 
@@ -41,6 +41,12 @@ class IAppPlatform {
                                                     std::span<const std::byte> block) = 0;
   // Asks the main window to close; the close request reaches FormCloseQuery later.
   virtual void CloseMainWindow() = 0;
+  // Destroys the main window now, which releases what the form owns (FormDestroy).
+  virtual void DestroyMainWindow() = 0;
+  // Ends every modal box open over the main window as if it were cancelled.
+  virtual void CancelModalBoxes() = 0;
+  // The error box of an error raised inside a handler; the message is UTF-8.
+  virtual void ShowErrorBox(std::string_view message) = 0;
 
   // Modal boxes; texts are GBK.
   virtual bool AskYesNo(std::string_view caption, std::string_view question) = 0;

@@ -75,12 +75,28 @@ Point WindowPosition(const ControlLayout& control) {
   return {origin.x + control.left, origin.y + control.top};
 }
 
+std::vector<ControlId> RadioGroupOf(ControlId member) {
+  const ControlLayout& of = LayoutOf(member);
+  if (of.kind != ControlKind::RadioButton) return {};
+  std::vector<const ControlLayout*> group;
+  for (const ControlLayout& c : kLayout) {
+    if (c.kind == ControlKind::RadioButton && c.parent == of.parent) group.push_back(&c);
+  }
+  std::stable_sort(group.begin(), group.end(),
+                   [](const ControlLayout* a, const ControlLayout* b) { return a->tabOrder < b->tabOrder; });
+  std::vector<ControlId> ids;
+  for (const ControlLayout* c : group) ids.push_back(c->id);
+  return ids;
+}
+
 std::span<const ControlId> TabSequence() {
   static const std::vector<ControlId> sequence = [] {
     auto byTabOrder = [](std::optional<ControlId> parent) {
       std::vector<const ControlLayout*> children;
       for (const ControlLayout& c : kLayout) {
-        if (c.parent == parent && c.tabOrder >= 0) children.push_back(&c);
+        if (c.parent != parent || c.tabOrder < 0 || c.kind == ControlKind::ProgressBar) continue;
+        if (c.kind == ControlKind::RadioButton && RadioGroupOf(c.id).front() != c.id) continue;
+        children.push_back(&c);
       }
       std::stable_sort(children.begin(), children.end(),
                        [](const ControlLayout* a, const ControlLayout* b) { return a->tabOrder < b->tabOrder; });

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace kelvash::app {
 
@@ -87,8 +88,12 @@ struct Point {
 };
 Point WindowPosition(const ControlLayout& control);
 
-// Every control that takes focus, in the order the Tab key visits them: the window's controls by
-// their tab order, each group box followed by its own controls by theirs.
+// The tab stops, in the order the Tab key visits them: the window's controls by their tab order,
+// each group box followed by its own controls by theirs. A radio group is one stop, at its first
+// button; the progress bar is none.
 std::span<const ControlId> TabSequence();
+
+// The radio buttons that share `member`'s parent, in tab order; empty for any other control.
+std::vector<ControlId> RadioGroupOf(ControlId member);
 
 }  // namespace kelvash::app

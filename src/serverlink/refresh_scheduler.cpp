@@ -6,13 +6,8 @@ std::uint32_t IntervalMs(std::int32_t hours, std::int32_t minutes) {
   return (static_cast<std::uint32_t>(hours) * 60u + static_cast<std::uint32_t>(minutes)) * 60u * 1000u;
 }
 
-bool DeadlinePassed(std::uint32_t tick, std::uint32_t deadline) {
-  const std::uint32_t ahead = deadline - tick;
-  return ahead != 0 && ahead > kLongestIntervalMs;
-}
-
 bool ScheduleStep(const ScheduleSettings& settings, int localHour, int localMinute,
-                  const std::function<std::uint32_t()>& readTick, ScheduleState& state) {
+                  const std::function<std::uint64_t()>& readTick, ScheduleState& state) {
   if (!settings.automatic) return false;
   if (settings.daily) {
     if (localHour == settings.hour1 && localMinute == settings.minute1) {
@@ -23,7 +18,7 @@ bool ScheduleStep(const ScheduleSettings& settings, int localHour, int localMinu
     state.DailyFired = false;
     return false;
   }
-  if (!DeadlinePassed(readTick(), state.NextIntervalTick)) return false;
+  if (readTick() <= state.NextIntervalTick) return false;
   state.NextIntervalTick = IntervalMs(settings.hour2, settings.minute2) + readTick();
   return true;
 }

@@ -17,21 +17,18 @@ struct ScheduleSettings {
   std::int32_t hour2, minute2;  // interval
 };
 
+// The deadline is on the 64-bit tick counter, which does not wrap in any machine's lifetime: a
+// deadline that passed, however long ago, compares as passed.
 struct ScheduleState {
   bool DailyFired;
-  std::uint32_t NextIntervalTick;
+  std::uint64_t NextIntervalTick;
 };
 
 std::uint32_t IntervalMs(std::int32_t hours, std::int32_t minutes);
 
-// Whether `tick` lies strictly after `deadline`. A deadline is never set further ahead than the
-// longest interval, so one that seems further ahead than that has in fact passed and the
-// counter wrapped since; comparing the plain numbers would get both cases wrong across the wrap.
-bool DeadlinePassed(std::uint32_t tick, std::uint32_t deadline);
-
 // One tick of the schedule. Updates the state and returns whether to compute now. `readTick`
 // is called for each reading of the tick counter (the deadline is reset from a fresh one).
 bool ScheduleStep(const ScheduleSettings& settings, int localHour, int localMinute,
-                  const std::function<std::uint32_t()>& readTick, ScheduleState& state);
+                  const std::function<std::uint64_t()>& readTick, ScheduleState& state);
 
 }  // namespace kelvash::serverlink

@@ -8,9 +8,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/FrmMain.h"
+#include "app/form_events.h"
+#include "app/form_layout.h"
 #include "support/fake_process_windows.h"
 #include "support/memory_file_system.h"
 
@@ -20,10 +23,15 @@ struct FakeEnablable {
   bool enabled = true;
 };
 
+// Range, designed value and state come from the window's layout table, so the tests that load
+// and clamp settings check the numbers the program is built with.
 class FakeSpinEdit final : public app::ISpinEdit {
  public:
-  FakeSpinEdit(std::int32_t min, std::int32_t max, std::int32_t designed, bool enabled = true)
-      : min_(min), max_(max), value_(designed), enabled_(enabled) {}
+  explicit FakeSpinEdit(app::ControlId id)
+      : min_(app::LayoutOf(id).spin.value().min),
+        max_(app::LayoutOf(id).spin.value().max),
+        value_(app::LayoutOf(id).spin.value().designed),
+        enabled_(app::LayoutOf(id).enabled) {}
   std::function<void()> OnChange;
 
   bool Enabled() const override { return enabled_; }
@@ -135,7 +143,7 @@ class FakePlatform final : public app::IAppPlatform {
  public:
   std::vector<std::string> args;  // argument 1 first
   std::uint32_t handle = 658220;
-  std::uint32_t tick = 1000;
+  std::uint64_t tick = 1000;
   app::ScreenRect desktop{0, 0, 1280, 1024};
   app::ScreenRect window{0, 0, 691, 427};
   std::vector<SentMessage> sent;
@@ -152,7 +160,7 @@ class FakePlatform final : public app::IAppPlatform {
     return position >= 1 && position <= static_cast<int>(args.size()) ? args[static_cast<std::size_t>(position - 1)] : "";
   }
   std::uint32_t MainWindowHandle() const override { return handle; }
-  std::uint32_t TickCount() const override { return tick; }
+  std::uint64_t TickCount() const override { return tick; }
   std::string CurrentDirectory() const override { return currentDirectory; }
   app::ScreenRect Desktop() const override { return desktop; }
   app::ScreenRect WindowBounds() const override { return window; }
@@ -169,24 +177,54 @@ class FakePlatform final : public app::IAppPlatform {
     if (answer == answers.end() || std::count(timingOut.begin(), timingOut.end(), wParam >> 16) > 0) return std::nullopt;
     return answer->second;
   }
+  // Posted: the close reaches the window when a message loop delivers it (FakeForm::DeliverPostedCloses).
   void CloseMainWindow() override {
     ++closeRequests;
     events.push_back("close");
   }
+  void DestroyMainWindow() override {
+    events.push_back("destroy");
+    if (onDestroy) onDestroy();
+  }
+  void CancelModalBoxes() override {
+    events.push_back("cancel boxes");
+    boxesCancelled = true;
+  }
+  void ShowErrorBox(std::string_view message) override {
+    events.push_back("error box");
+    errors.emplace_back(message);
+    BoxOpen();
+  }
   bool AskYesNo(std::string_view caption, std::string_view question) override {
     ++questions;
+    events.push_back("question");
     lastCaption = std::string(caption);
     lastQuestion = std::string(question);
-    return answerYes;
+    return BoxOpen() && answerYes;
   }
   std::string InputText(std::string_view, std::string_view prompt, std::string_view initial) override {
+    events.push_back("input box");
     lastPrompt = std::string(prompt);
-    if (inputAnswers.empty()) return std::string(initial);
+    if (!BoxOpen() || inputAnswers.empty()) return std::string(initial);
     std::string answer = inputAnswers.front();
     inputAnswers.erase(inputAnswers.begin());
     return answer;
   }
   std::string lastCaption, lastQuestion, lastPrompt;
+  std::vector<std::string> errors;
+  // Run once, the next time a modal box is open, as that box's message loop would run what
+  // arrives meanwhile.
+  std::function<void()> whileBoxOpen;
+  std::function<void()> onDestroy;
+
+ private:
+  bool boxesCancelled = false;
+  // Whether the box was answered rather than cancelled.
+  bool BoxOpen() {
+    if (auto meanwhile = std::exchange(whileBoxOpen, nullptr)) meanwhile();
+    events.push_back("box closes");
+    return !std::exchange(boxesCancelled, false);
+  }
 };
 
 class FixedClock final : public platform::IClock {
@@ -202,15 +240,15 @@ inline const std::string kSettingsPath = "./VurIzavu.ini";
 struct FakeForm {
   FakeTabControl TabControl;
   FakeCheck Radio1{true, false};
-  FakeSpinEdit EditHour1{0, 23, 6, false};
-  FakeSpinEdit EditMinute1{0, 59, 0, false};
+  FakeSpinEdit EditHour1{app::ControlId::EditHour1};
+  FakeSpinEdit EditMinute1{app::ControlId::EditMinute1};
   FakeCheck Radio2{false, false};
-  FakeSpinEdit EditHour2{0, 100, 1, false};
-  FakeSpinEdit EditMinute2{0, 59, 0, false};
+  FakeSpinEdit EditHour2{app::ControlId::EditHour2};
+  FakeSpinEdit EditMinute2{app::ControlId::EditMinute2};
   FakeCheck CheckBoxAuto{false, true};
-  FakeSpinEdit EditMaxLevel{0, 65535, 65535};
-  FakeSpinEdit EditMinLevel{0, 65535, 65535};
-  FakeSpinEdit EditMaxCount{20, 2000, 100};
+  FakeSpinEdit EditMaxLevel{app::ControlId::EditMaxLevel};
+  FakeSpinEdit EditMinLevel{app::ControlId::EditMinLevel};
+  FakeSpinEdit EditMaxCount{app::ControlId::EditMaxCount};
   FakeListBox ListBoxNames;
   FakeButton Button1, Button2, Button3;
   FakeProgressBar PBar;
@@ -228,6 +266,7 @@ struct FakeForm {
                              CheckBoxAuto, EditMaxLevel, EditMinLevel, EditMaxCount, ListBoxNames, Button1, Button2,
                              Button3,      PBar,         LabelHint,    TopGrid,      Label5,  Label6};
   app::TFrmKelvash form{controls, {platform, files, clock, processes, kSettingsPath}};
+  app::FormEvents events{form, platform};
 
   FakeForm() {
     Radio1.group = &Radio2;
@@ -236,7 +275,17 @@ struct FakeForm {
       e->OnChange = [this] { form.EditMinLevelChange(); };
     }
     for (FakeCheck* c : {&Radio1, &Radio2, &CheckBoxAuto}) c->OnClick = [this] { form.Radio1Click(); };
+    platform.onDestroy = [this] { events.Run([this] { form.FormDestroy(); }); };
   }
+
+  // The closes posted so far reach the window, as a message loop delivers them.
+  void DeliverPostedCloses() {
+    while (closesDelivered < platform.closeRequests) {
+      ++closesDelivered;
+      events.Close();
+    }
+  }
+  int closesDelivered = 0;
 
   std::string Settings() const { return files.Text(kSettingsPath); }
   void SetSettings(const std::string& text) { files.Files[kSettingsPath].Bytes.assign(text.begin(), text.end()); }

@@ -165,6 +165,27 @@ TEST_F(HeartbeatTest, TheScheduleComputesInOneTickAndALaterTickPublishes) {
   EXPECT_GT(NewMessages().size(), 1u);
 }
 
+TEST_F(HeartbeatTest, ChoosingTheIntervalLongAfterItsDeadlineComputesAtOnce) {
+  constexpr std::uint64_t kDay = 24ull * 3600 * 1000;
+  f.CheckBoxAuto.SetChecked(true);  // daily, at 06:00; the clock says 09:08
+  for (const std::uint64_t days : {46ull, 200ull}) {
+    f.Radio1.SetChecked(true);
+    f.platform.tick += days * kDay;
+    Tick();
+    f.Radio2.SetChecked(true);  // every hour
+    const auto computedOnTick = [this] {
+      f.form.Published = true;
+      Tick();
+      return !f.form.Published;
+    };
+    EXPECT_TRUE(computedOnTick()) << days << " days";
+    f.platform.tick += 3600000;
+    EXPECT_FALSE(computedOnTick()) << days << " days: one interval from the last computation, not yet past it";
+    f.platform.tick += 2000;
+    EXPECT_TRUE(computedOnTick()) << days << " days";
+  }
+}
+
 TEST_F(HeartbeatTest, AFailingScheduledComputationStillFreesTheNextTick) {
   f.files.Files[std::string(ranking::kCharacterDbPath)].FailOpen = true;
   f.Radio2.SetChecked(true);

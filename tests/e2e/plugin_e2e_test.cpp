@@ -209,6 +209,54 @@ TEST_F(PluginTest, AClosingUserIsAskedFirst) {
   EXPECT_TRUE(host.WaitForExit(10000)) << "Yes ends it";
 }
 
+TEST_F(PluginTest, AHostCloseWhileTheNameBoxIsOpenCancelsTheBoxThenEndsCleanly) {
+  { std::ofstream(folder.Settings(), std::ios::binary) << "[Setup]\r\nRunMode=1\r\nAutoRun=0\r\n[Names]\r\nabc=\r\n"; }
+  Start();
+  const std::string before = Read(folder.Settings());
+  host.Click(ControlId::Button1);
+  HWND entry = nullptr;
+  HWND edit = nullptr;
+  ASSERT_TRUE(host.PumpUntil([&] {
+    entry = host.FindPluginDialog();
+    edit = entry != nullptr ? ::FindWindowExW(entry, nullptr, L"Edit", nullptr) : nullptr;
+    return edit != nullptr;
+  }, 10000));
+  ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"\x5F20\x4E09"));  // 张三, typed but never confirmed
+  ASSERT_TRUE(host.SendCommand(0x07D00000u));
+  ASSERT_TRUE(host.WaitForExit(10000));
+  EXPECT_EQ(host.ExitCode(), std::optional<DWORD>(0));
+  EXPECT_EQ(Read(folder.Settings()), before) << "the box closed as if cancelled, and the file is whole";
+}
+
+TEST_F(PluginTest, TabVisitsTheCheckedRadioButtonAndNotTheProgressBar) {
+  { std::ofstream(folder.Settings(), std::ios::binary) << "[Setup]\r\nRunMode=0\r\nAutoRun=1\r\n"; }
+  Start();
+  const DWORD thread = ::GetWindowThreadProcessId(host.PluginWindow(), nullptr);
+  const auto focused = [thread]() -> HWND {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return ::GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+  };
+  std::vector<int> visited;  // control numbers, 100 + ControlId
+  for (int press = 0; press < 26; ++press) {
+    const HWND before = focused();
+    ::PostMessageW(host.PluginWindow(), WM_KEYDOWN, VK_TAB, 0);
+    ASSERT_TRUE(host.PumpUntil([&] { return focused() != before && focused() != nullptr; }, 5000)) << "press " << press;
+    visited.push_back(::GetDlgCtrlID(focused()));
+  }
+  const std::vector<ControlId> round = {ControlId::TabControl,   ControlId::Radio2,       ControlId::EditHour2,
+                                        ControlId::EditMinute2,  ControlId::CheckBoxAuto, ControlId::Button3,
+                                        ControlId::EditMaxLevel, ControlId::EditMinLevel, ControlId::ListBoxNames,
+                                        ControlId::Button1,      ControlId::Button2,      ControlId::EditMaxCount,
+                                        ControlId::TopGrid};
+  const auto start = std::find(visited.begin(), visited.end(), 100 + static_cast<int>(ControlId::TabControl));
+  ASSERT_LE(start - visited.begin(), 13) << "the tab control within one round";
+  for (std::size_t i = 0; i < round.size(); ++i) {
+    EXPECT_EQ(start[static_cast<std::ptrdiff_t>(i)], 100 + static_cast<int>(round[i])) << "stop " << i;
+  }
+  CloseByHost();
+}
+
 // The stand-in game server, running in the server folder as R4Server.exe.
 class GameServer {
  public:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace kelvash::serverlink {
 namespace {
 
@@ -28,43 +30,69 @@ TEST(RefreshScheduler, DailyFiresOncePerSetMinuteAndAgainAfterIt) {
   EXPECT_FALSE(state.DailyFired);
 }
 
+using Tick = std::uint64_t;
+
+// The tick counter moves on by a millisecond at every reading, as the real one may between two
+// readings within a step.
+struct CountingTicks {
+  Tick next;
+  std::function<Tick()> Reader() {
+    return [this] { return next++; };
+  }
+};
+
 TEST(RefreshScheduler, IntervalFiresStrictlyAfterTheDeadlineAndRestartsFromAFreshReading) {
-  std::uint32_t now = 1000;
-  const auto tick = [&now] { return now; };
-  ScheduleState state{false, 1000 + 3600000};
-  now = 1000 + 3600000;
-  EXPECT_FALSE(ScheduleStep(Interval(1, 0), 0, 0, tick, state)) << "equal to the deadline does not fire";
-  now += 1;
-  EXPECT_TRUE(ScheduleStep(Interval(1, 0), 0, 0, tick, state));
-  EXPECT_EQ(state.NextIntervalTick, now + 3600000);
+  constexpr Tick kDeadline = 1000 + 3600000;
+  CountingTicks ticks{kDeadline};
+  ScheduleState state{false, kDeadline};
+  EXPECT_FALSE(ScheduleStep(Interval(1, 0), 0, 0, ticks.Reader(), state)) << "equal to the deadline does not fire";
+  // Reads kDeadline + 1, which has passed, then kDeadline + 2 for the new deadline.
+  EXPECT_TRUE(ScheduleStep(Interval(1, 0), 0, 0, ticks.Reader(), state));
+  EXPECT_EQ(state.NextIntervalTick, kDeadline + 2 + 3600000) << "restarts from a reading of its own";
 
   // An interval of 0 fires on every tick once the deadline has passed.
-  state.NextIntervalTick = now;
+  state.NextIntervalTick = ticks.next;
   for (int i = 0; i < 3; ++i) {
-    now += 2000;
-    EXPECT_TRUE(ScheduleStep(Interval(0, 0), 0, 0, tick, state));
+    ticks.next += 2000;
+    EXPECT_TRUE(ScheduleStep(Interval(0, 0), 0, 0, ticks.Reader(), state));
   }
-  // Switched on long after the deadline: fires at once, then one interval later.
-  state.NextIntervalTick = now;
-  now += 30u * 24 * 3600 * 1000;  // thirty days
-  EXPECT_TRUE(ScheduleStep(Interval(0, 30), 0, 0, tick, state));
-  now += 29 * 60000;
-  EXPECT_FALSE(ScheduleStep(Interval(0, 30), 0, 0, tick, state));
-  now += 60001;
-  EXPECT_TRUE(ScheduleStep(Interval(0, 30), 0, 0, tick, state));
 }
 
-TEST(RefreshScheduler, ADeadlineThatWrappedPastZeroWaitsForTheCounter) {
-  std::uint32_t now = 0xFFFF0000u;
+TEST(RefreshScheduler, AStaleDeadlineFiresAtOnceHoweverLongAgoItPassed) {
+  constexpr Tick kDay = 24u * 3600 * 1000;
+  for (const Tick days : {Tick{30}, Tick{46}, Tick{200}}) {
+    // Start-up set the deadline an hour ahead; the daily schedule ran for `days`, then the interval
+    // schedule was chosen.
+    CountingTicks ticks{1000};
+    ScheduleState state{false, ticks.Reader()() + 3600000};
+    for (Tick day = 0; day < days; ++day) {
+      ticks.next += kDay;
+      ScheduleStep(Daily(6, 0), 6, 0, ticks.Reader(), state);
+    }
+    EXPECT_TRUE(ScheduleStep(Interval(0, 30), 0, 0, ticks.Reader(), state)) << days << " days";
+    ticks.next += 29 * 60000;
+    EXPECT_FALSE(ScheduleStep(Interval(0, 30), 0, 0, ticks.Reader(), state)) << days << " days";
+    ticks.next += 60000;
+    EXPECT_TRUE(ScheduleStep(Interval(0, 30), 0, 0, ticks.Reader(), state)) << days << " days";
+  }
+}
+
+// Past the 32-bit counter's limit (about 49.7 days of running) the deadline neither wraps to a
+// small number nor fires early: it waits for the counter.
+TEST(RefreshScheduler, ADeadlineBeyondThirtyTwoBitsWaitsForTheCounter) {
+  Tick now = 0xFFFF0000u;
   const auto tick = [&now] { return now; };
-  ScheduleState state{false, now + 3600000};  // wraps to a small number
-  ASSERT_LT(state.NextIntervalTick, now);
+  ScheduleState state{false, now + 3600000};
+  ASSERT_GT(state.NextIntervalTick, Tick{0xFFFFFFFFu});
   for (int i = 0; i < 10; ++i) {
     now += 2000;
     EXPECT_FALSE(ScheduleStep(Interval(1, 0), 0, 0, tick, state)) << "tick " << i;
   }
-  now = 0xFFFF0000u + 3600001;
+  now = Tick{0xFFFF0000u} + 3600000;
+  EXPECT_FALSE(ScheduleStep(Interval(1, 0), 0, 0, tick, state));
+  now += 1;
   EXPECT_TRUE(ScheduleStep(Interval(1, 0), 0, 0, tick, state));
+  EXPECT_EQ(state.NextIntervalTick, now + 3600000);
   EXPECT_EQ(IntervalMs(100, 59), kLongestIntervalMs);
 }
 

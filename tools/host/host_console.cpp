@@ -109,6 +109,14 @@ bool HostConsole::WaitForExit(DWORD ms) {
   return PumpUntil([this] { return !PluginRunning(); }, ms);
 }
 
+std::optional<DWORD> HostConsole::ExitCode() const {
+  DWORD code = 0;
+  if (process_.hProcess == nullptr || PluginRunning() || !::GetExitCodeProcess(process_.hProcess, &code)) {
+    return std::nullopt;
+  }
+  return code;
+}
+
 void HostConsole::Kill() {
   if (process_.hProcess == nullptr) return;
   if (PluginRunning()) {

@@ -50,6 +50,8 @@ class HostConsole {
   HWND PluginWindow() const;
   bool PluginRunning() const;
   bool WaitForExit(DWORD ms);
+  // The plug-in's exit code once it has ended; none while it runs or when it was never started.
+  std::optional<DWORD> ExitCode() const;
   void Kill();
 
   // The plug-in's main window found among the top-level windows, without its notices.

@@ -4,12 +4,15 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/FrmMain.h"
+#include "app/focus_order.h"
+#include "app/form_events.h"
 #include "app/form_layout.h"
 #include "platform/win32/win32_controls.h"
 #include "platform/win32/win32_dialogs.h"
@@ -114,7 +117,7 @@ class Win32AppPlatform final : public app::IAppPlatform {
     return position > 0 && position < static_cast<int>(args_.size()) ? args_[static_cast<std::size_t>(position)] : "";
   }
   std::uint32_t MainWindowHandle() const override;
-  std::uint32_t TickCount() const override { return ::GetTickCount(); }
+  std::uint64_t TickCount() const override { return ::GetTickCount64(); }
   std::string CurrentDirectory() const override {
     char folder[MAX_PATH + 1] = {};
     const DWORD n = ::GetCurrentDirectoryA(MAX_PATH + 1, folder);
@@ -129,6 +132,9 @@ class Win32AppPlatform final : public app::IAppPlatform {
   std::optional<std::uint32_t> SendCopyData(std::uint32_t window, std::uint32_t wParam,
                                             std::span<const std::byte> block) override;
   void CloseMainWindow() override;
+  void DestroyMainWindow() override;
+  void CancelModalBoxes() override;
+  void ShowErrorBox(std::string_view message) override;
   bool AskYesNo(std::string_view caption, std::string_view question) override;
   std::string InputText(std::string_view caption, std::string_view prompt, std::string_view initial) override;
 
@@ -160,16 +166,9 @@ class MainWindow {
   bool HandleTabKey(const MSG& msg);
   HWND ControlWindow(ControlId id) const;
 
-  // Every handler runs inside this guard: an error ends the handler and is shown in the error
-  // box, and the program runs on.
-  template <typename F>
-  void Guarded(F&& handler) {
-    try {
-      handler();
-    } catch (const std::exception& e) {
-      ShowErrorBox(hwnd_, e.what());
-    }
-  }
+  // Every handler runs through here: an error ends the handler and is shown in the error box,
+  // and a close that arrives meanwhile waits for the handler to return.
+  void Guarded(const std::function<void()>& handler) { events_->Run(handler); }
 
   HINSTANCE instance_;
   HWND hwnd_ = nullptr;
@@ -189,6 +188,7 @@ class MainWindow {
   std::unique_ptr<Win32Grid> topGrid_;
   std::unique_ptr<app::FormControls> controls_;
   std::unique_ptr<app::TFrmKelvash> form_;
+  std::unique_ptr<app::FormEvents> events_;
 };
 
 std::uint32_t Win32AppPlatform::MainWindowHandle() const {
@@ -229,6 +229,33 @@ std::optional<std::uint32_t> Win32AppPlatform::SendCopyData(std::uint32_t window
 // Posted, so a close ordered while start-up is still sending takes effect once start-up is done.
 void Win32AppPlatform::CloseMainWindow() { ::PostMessageW(window_.Handle(), WM_CLOSE, 0, 0); }
 
+void Win32AppPlatform::DestroyMainWindow() { ::DestroyWindow(window_.Handle()); }
+
+// A box ends as its Cancel button would end it: No for the close question, OK for an error box.
+// Sent as the button's command, which each box's own procedure answers by ending the box.
+BOOL CALLBACK CancelOwnedBox(HWND box, LPARAM owner) {
+  wchar_t className[8] = {};
+  if (::GetWindow(box, GW_OWNER) != reinterpret_cast<HWND>(owner) || ::GetClassNameW(box, className, 8) == 0 ||
+      std::wstring_view(className) != L"#32770") {
+    return TRUE;
+  }
+  int button = IDOK;
+  for (const int candidate : {IDCANCEL, IDNO}) {
+    if (::GetDlgItem(box, candidate) != nullptr) {
+      button = candidate;
+      break;
+    }
+  }
+  ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, button)));
+  return TRUE;
+}
+
+void Win32AppPlatform::CancelModalBoxes() {
+  ::EnumThreadWindows(::GetCurrentThreadId(), &CancelOwnedBox, reinterpret_cast<LPARAM>(window_.Handle()));
+}
+
+void Win32AppPlatform::ShowErrorBox(std::string_view message) { win32::ShowErrorBox(window_.Handle(), message); }
+
 bool Win32AppPlatform::AskYesNo(std::string_view caption, std::string_view question) {
   return win32::AskYesNo(window_.Handle(), caption, question);
 }
@@ -266,6 +293,7 @@ bool MainWindow::Create() {
   form_ = std::make_unique<app::TFrmKelvash>(
       *controls_,
       app::FormEnvironment{platform_, NativeFileSystem(), NativeClock(), NativeProcessWindows(), ".\\VurIzavu.ini"});
+  events_ = std::make_unique<app::FormEvents>(*form_, platform_);
   WireEvents();
   // The heartbeat runs from the window's creation; its first tick is handled once the message
   // loop runs.
@@ -317,6 +345,9 @@ void MainWindow::CreateControls() {
   }
   radio1_->partner = radio2_.get();
   radio2_->partner = radio1_.get();
+  // The radio group is one tab stop, at its first button.
+  HWND second = radio2_->Handle();
+  ::SetWindowLongPtrW(second, GWL_STYLE, ::GetWindowLongPtrW(second, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_TABSTOP));
   // The grid lies over the lower part of the tab control and must be drawn above it.
   ::SetWindowPos(topGrid_->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -398,20 +429,19 @@ int MainWindow::Run() {
 bool MainWindow::HandleTabKey(const MSG& msg) {
   if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || hwnd_ == nullptr) return false;
   if (msg.hwnd != hwnd_ && !::IsChild(hwnd_, msg.hwnd)) return false;
-  std::vector<HWND> order;
-  for (const ControlId id : app::TabSequence()) order.push_back(ControlWindow(id));
   HWND focus = ::GetFocus();
-  auto current = std::find_if(order.begin(), order.end(), [focus](HWND h) { return h == focus || ::IsChild(h, focus); });
-  const bool back = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
-  const std::size_t n = order.size();
-  std::size_t at = current == order.end() ? (back ? 0 : n - 1) : static_cast<std::size_t>(current - order.begin());
-  for (std::size_t step = 0; step < n; ++step) {
-    at = back ? (at + n - 1) % n : (at + 1) % n;
-    if (::IsWindowEnabled(order[at]) && ::IsWindowVisible(order[at])) {
-      ::SetFocus(order[at]);
-      break;
-    }
+  std::optional<ControlId> current;
+  for (const app::ControlLayout& c : app::FormLayout()) {
+    HWND h = ControlWindow(c.id);
+    if (h != nullptr && focus != nullptr && (h == focus || ::IsChild(h, focus))) current = c.id;
   }
+  const app::FocusState state{
+      [this](ControlId id) { return ::IsWindowEnabled(ControlWindow(id)) && ::IsWindowVisible(ControlWindow(id)); },
+      [this](ControlId id) {
+        return ::SendMessageW(ControlWindow(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+      }};
+  const bool back = (::GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  if (const std::optional<ControlId> next = app::NextFocus(current, back, state)) ::SetFocus(ControlWindow(*next));
   return true;
 }
 
@@ -422,7 +452,7 @@ LRESULT CALLBACK MainWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
   auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (self == nullptr || self->form_ == nullptr) return ::DefWindowProcW(hwnd, message, wParam, lParam);
+  if (self == nullptr || self->events_ == nullptr) return ::DefWindowProcW(hwnd, message, wParam, lParam);
   return self->Handle(message, wParam, lParam);
 }
 
@@ -492,17 +522,11 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       Guarded([&] { result = static_cast<LRESULT>(form_->WMCopyData(static_cast<std::uint32_t>(wParam))); });
       return result;
     }
-    case WM_CLOSE: {
-      bool canClose = false;
-      Guarded([&] { canClose = form_->FormCloseQuery(); });
-      if (canClose) ::DestroyWindow(hwnd_);
+    case WM_CLOSE:
+      events_->Close();
       return 0;
-    }
-    case WM_QUERYENDSESSION: {
-      bool canClose = false;
-      Guarded([&] { canClose = form_->FormCloseQuery(); });
-      return canClose ? TRUE : FALSE;
-    }
+    case WM_QUERYENDSESSION:
+      return events_->QueryEndSession() ? TRUE : FALSE;
     case WM_ENDSESSION:
       if (wParam != FALSE) ::DestroyWindow(hwnd_);
       return 0;
