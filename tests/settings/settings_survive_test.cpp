@@ -57,9 +57,12 @@ TEST(SettingsSurvive, AKilledWriterLeavesTheOldOrTheNewFile) {
   int sawNewVersion = 0;
   for (int round = 0; round < 300; ++round) {
     const std::set<std::string> leftBefore = TemporaryFiles(dir);
+    int written[2];  // one byte per completed write, from the child
+    ASSERT_EQ(::pipe(written), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::close(written[0]);
       // A failed write ends the child here: back in the test runner, its clean-up would remove
       // the folder.
       try {
@@ -67,15 +70,26 @@ TEST(SettingsSurvive, AKilledWriterLeavesTheOldOrTheNewFile) {
         for (int i = 0;; ++i) {
           const std::string& next = i % 2 == 0 ? b : a;
           ini.Edit([&next](IniDocument& doc) { doc = IniDocument(next); });
+          const char done = 1;
+          if (::write(written[1], &done, 1) != 1) break;
         }
       } catch (...) {
       }
       ::_exit(1);
     }
+    ::close(written[1]);
+    // Some writers are let finish a write or two first, so that the kill can meet any point of
+    // a later one however long a write takes (a sanitizer build is many times slower). A writer
+    // that fails closes the pipe and ends the wait.
+    for (int n = round % 3; n > 0; --n) {
+      char done = 0;
+      if (::read(written[0], &done, 1) != 1) break;
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % 4000));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
+    ::close(written[0]);
     const std::string now = Read(path);
     ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
     // A temporary file that was not there before is this writer's, cut off before the replace.
@@ -95,7 +109,8 @@ TEST(SettingsSurvive, AKilledWriterLeavesTheOldOrTheNewFile) {
   ini.WriteInteger("Setup", "MaxCount", 20);
   EXPECT_EQ(Temporaries(dir), 0u);
   EXPECT_EQ(ini.ReadInteger("Setup", "MaxCount", 0), 20);
-  std::printf("%d of 300 writers were killed between the temporary file and the replace\n", killedMidWrite);
+  std::printf("%d of 300 writers were killed between the temporary file and the replace; %d left the second version\n",
+              killedMidWrite, sawNewVersion);
 }
 
 TEST(SettingsSurvive, AFullDiskIsAWriteErrorAndTheFileStays) {
