@@ -24,12 +24,15 @@ bash tests/e2e/static_runtime.sh build/win64/bin/kelvash-rank.exe build/win32/bi
 step "unit tests and window tests on Windows x86_64 under Wine (ANSI code page 936)"
 wine_start
 xvfb_start
-LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 ctest --test-dir build/win64 --output-on-failure --no-tests=error -LE texts
+KELVASH_EXPECT_ACP=936 KELVASH_EXPECT_DPI=96 LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 \
+  ctest --test-dir build/win64 --output-on-failure --no-tests=error -LE texts
 
 step "window tests again under ANSI code page 1252 and at 144 dpi: texts and layout must not depend on them"
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
 wineserver -k  # the new DPI applies to a fresh session
-LANG=C.UTF-8 LC_ALL=C.UTF-8 ctest --test-dir build/win64 --output-on-failure --no-tests=error -L texts
+# The window tests check that these conditions took effect, so this pass cannot quietly repeat the first.
+KELVASH_EXPECT_ACP=1252 KELVASH_EXPECT_DPI=144 LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+  ctest --test-dir build/win64 --output-on-failure --no-tests=error -L texts
 
 step "kelvash-rank.exe gives the native program's bytes"
 bash tests/e2e/blocks_match.sh build/native/bin build/win64/bin

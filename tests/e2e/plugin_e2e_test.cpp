@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "character_db_writer.h"
@@ -44,6 +46,15 @@ std::wstring FromGbk(std::string_view gbk) { return platform::win32::GbkToWide(g
 std::string Read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The ANSI code page or screen DPI that the run set up (scripts/test.sh names them in
+// KELVASH_EXPECT_ACP and KELVASH_EXPECT_DPI), so that a set-up which did not take effect fails
+// instead of repeating the other run; nothing when run by hand without them.
+std::optional<int> Expected(const char* variable) {
+  const char* text = std::getenv(variable);
+  if (text == nullptr || *text == 0) return std::nullopt;
+  return std::atoi(text);
 }
 
 // A game-server folder: R4\ (where the plug-in runs) beside VIZuvida\DB\Qel.DB.
@@ -126,6 +137,12 @@ TEST_F(PluginTest, AnnouncesItselfToTheHostByteForByte) {
   RECT client{};
   ::GetClientRect(announced, &client);
   const int dpi = ::GetDeviceCaps(::GetDC(nullptr), LOGPIXELSY);
+  if (const auto acp = Expected("KELVASH_EXPECT_ACP")) {
+    EXPECT_EQ(static_cast<int>(::GetACP()), *acp) << "the ANSI code page that this run set up";
+  }
+  if (const auto expectedDpi = Expected("KELVASH_EXPECT_DPI")) {
+    EXPECT_EQ(dpi, *expectedDpi) << "the DPI that this run set up";
+  }
   EXPECT_EQ(client.right, ::MulDiv(685, dpi, 96));
   EXPECT_EQ(client.bottom, ::MulDiv(398, dpi, 96));
   CloseByHost();

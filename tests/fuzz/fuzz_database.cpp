@@ -3,8 +3,10 @@
 // a compact description of records that are expanded to full size (to reach deep into a file).
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <set>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 
 #include "character_db_writer.h"
 #include "fuzz_check.h"
+#include "ranking/category_rules.h"
 #include "ranking/compute_rankings.h"
 #include "ranking/show_ranking.h"
 #include "serverlink/ranking_block.h"
@@ -60,6 +63,38 @@ class CountingGrid final : public ranking::IStringGrid {
   }
   void SetRowCount(int r) override { rows = r; }
 };
+
+// Every list as the plain steps leave it: each listed character is inserted, and a list that has
+// grown past maxCount loses its last entry. The computation skips entries that would leave again
+// at once; what survives must be the same entries in the same places.
+class InsertThenTrim {
+ public:
+  InsertThenTrim(platform::IFileSystem& files, const std::string& path, const ranking::RankingFilter& filter) {
+    const auto file = files.OpenReadShared(path);
+    ranking::CharacterDbReader reader(*file);
+    while (reader.ReadNext()) {
+      const ranking::CharacterDbRecord record = reader.Current();
+      if (!ranking::Qualifies(record, filter)) continue;
+      for (const ranking::RankingCategory c : ranking::kAllCategories) {
+        auto& list = lists_[static_cast<std::size_t>(ranking::Index(c))];
+        if (const auto score = ranking::ScoreFor(c, record)) {
+          entries_.push_back(ranking::MakeRankEntry(record.Name(), record.Job(), record.Gender(), score->Value));
+          list.InsertSorted(score->Key, &entries_.back(), true);
+        }
+        if (list.Count() > filter.MaxCount) list.DeleteAt(list.Count() - 1);
+      }
+    }
+  }
+  const ranking::TQuickPointList& operator[](ranking::RankingCategory c) const { return lists_[static_cast<std::size_t>(ranking::Index(c))]; }
+
+ private:
+  std::deque<ranking::RankEntry> entries_;  // stays where it is as it grows
+  std::array<ranking::TQuickPointList, ranking::kRankingCategoryCount> lists_;
+};
+
+bool SameEntry(const ranking::RankEntry& a, const ranking::RankEntry& b) {
+  return std::memcmp(&a, &b, sizeof(ranking::RankEntry)) == 0;
+}
 
 }  // namespace
 
@@ -130,10 +165,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(files.OpenFiles == 0);
   FUZZ_CHECK(summary.RecordsRead >= 0 && summary.RecordsQualified <= summary.RecordsRead);
 
+  const InsertThenTrim reference(files, "db", filter);
+  FUZZ_CHECK(files.OpenFiles == 0);
+
   std::int64_t listed = 0;
   for (const ranking::RankingCategory c : ranking::kAllCategories) {
     const auto& list = lists[c];
     FUZZ_CHECK(list.Count() <= filter.MaxCount);
+    FUZZ_CHECK(list.Count() == reference[c].Count());
+    for (std::int32_t i = 0; i < list.Count(); ++i) {
+      FUZZ_CHECK(list.GetKey(i) == reference[c].GetKey(i));
+      FUZZ_CHECK(SameEntry(*list.GetData(i), *reference[c].GetData(i)));
+    }
     listed += list.Count();
     bool narrowKeys = true;
     for (std::int32_t i = 0; i < list.Count(); ++i) {

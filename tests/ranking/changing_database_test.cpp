@@ -37,12 +37,12 @@ tools::CharacterSpec Person(std::uint16_t level) {
   return c;
 }
 
-void Truncate(std::FILE* f, long size) {
-  std::fflush(f);
+bool Truncate(std::FILE* f, long size) {
+  if (std::fflush(f) != 0) return false;
 #ifdef _WIN32
-  _chsize(_fileno(f), size);
+  return _chsize(_fileno(f), size) == 0;
 #else
-  if (::ftruncate(fileno(f), size) != 0) std::perror("ftruncate");
+  return ::ftruncate(fileno(f), size) == 0;
 #endif
 }
 
@@ -61,11 +61,17 @@ TEST(ChangingDatabase, EveryRunFinishesWithWellFormedLists) {
 
   std::atomic<bool> stop{false};
   std::atomic<int> writes{0};
+  // Set when the writer gives up; the readers then stop and the test reports it, instead of
+  // waiting for writes that never come. (Assertions stay on the test's own thread.)
+  std::atomic<const char*> writerFailure{nullptr};
   std::thread writer([&] {
     std::mt19937 rng(5);
     tools::FillerBytes filler(9);
     std::FILE* f = std::fopen(path.c_str(), "r+b");
-    ASSERT_NE(f, nullptr);
+    if (f == nullptr) {
+      writerFailure = "the writer could not open the database";
+      return;
+    }
     while (!stop) {
       std::fseek(f, 0, SEEK_END);
       const long size = std::ftell(f);
@@ -94,10 +100,13 @@ TEST(ChangingDatabase, EveryRunFinishesWithWellFormedLists) {
           break;
         }
         default:  // cut the file short, possibly inside the header
-          Truncate(f, static_cast<long>(rng() % static_cast<unsigned long>(size + 1)));
+          if (!Truncate(f, static_cast<long>(rng() % static_cast<unsigned long>(size + 1)))) {
+            writerFailure = "cutting the database short failed";
+          }
           break;
       }
-      std::fflush(f);
+      if (std::fflush(f) != 0 || std::ferror(f)) writerFailure = "a write to the database failed";
+      if (writerFailure != nullptr) break;
       ++writes;
     }
     std::fclose(f);
@@ -118,7 +127,7 @@ TEST(ChangingDatabase, EveryRunFinishesWithWellFormedLists) {
   int runs = 0;
   std::int64_t recordsRead = 0;
   std::int64_t listed = 0;
-  for (; runs < 150 || writes < 50 || recordsRead < 1000; ++runs) {
+  for (; writerFailure == nullptr && (runs < 150 || writes < 50 || recordsRead < 1000); ++runs) {
     RankingLists lists;
     ComputationSummary summary;
     ASSERT_NO_THROW(summary = ComputeRankings(lists, filter, platform::NativeFileSystem(), path,
@@ -153,6 +162,7 @@ TEST(ChangingDatabase, EveryRunFinishesWithWellFormedLists) {
       }
     }
   }
+  ASSERT_EQ(writerFailure.load(), nullptr) << writerFailure.load();
   EXPECT_GE(writes, 50);
   EXPECT_GT(listed, 0);
   std::printf("%d runs read %lld records while %d writes changed the file\n", runs,

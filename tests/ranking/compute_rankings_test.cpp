@@ -86,10 +86,50 @@ TEST_F(ComputeRankingsTest, ExcludedNamesMatchTheWholeStoredNameIgnoringCase) {
   EXPECT_EQ(Names(RankingCategory::Overall)[2], "ABCDEFGHIJKLMN");
 }
 
-TEST_F(ComputeRankingsTest, EqualKeysKeepTheListOrder) {
-  SetDatabase({Character("A"), Character("B"), Character("C"), Character("D")});
-  Run();
-  EXPECT_EQ(Names(RankingCategory::Overall), (std::vector<std::string>{"A", "B", "D", "C"}));
+CharacterSpec Famous(std::string name, std::uint32_t reputation, std::uint16_t level) {
+  CharacterSpec c = Character(std::move(name), 0, level);
+  c.Reputation = reputation;
+  return c;
+}
+
+TEST_F(ComputeRankingsTest, AFullListKeepsWhatInsertingAndDroppingTheLastWouldLeave) {
+  // Which entry leaves a full list is whichever stands last once the newcomer is in, so ties
+  // and keys equal to the last one decide by the list's own insertion order.
+  struct Case {
+    const char* what;
+    std::int32_t maxCount;
+    std::vector<CharacterSpec> characters;
+    RankingCategory category;
+    std::vector<std::string> listed;
+  };
+  const std::vector<Case> cases = {
+      {"equal keys, room for all", 1000,
+       {Character("A"), Character("B"), Character("C"), Character("D")}, RankingCategory::Overall, {"A", "B", "D", "C"}},
+      {"equal keys, full list of three", 3,
+       {Character("A"), Character("B"), Character("C"), Character("D")}, RankingCategory::Overall, {"A", "B", "D"}},
+      {"equal keys, full list of one", 1,
+       {Character("A"), Character("B"), Character("C")}, RankingCategory::Overall, {"A"}},
+      {"key equal to the last one, met inside the list", 3,
+       {Character("A", 0, 30), Character("B", 0, 20), Character("C", 0, 20), Character("D", 0, 20)},
+       RankingCategory::Overall, {"A", "B", "D"}},
+      {"key equal to the last one, met at the end", 3,
+       {Character("A", 0, 30), Character("B", 0, 20), Character("C", 0, 10), Character("D", 0, 10)},
+       RankingCategory::Overall, {"A", "B", "C"}},
+      {"key above the last one", 3,
+       {Character("A", 0, 30), Character("B", 0, 20), Character("C", 0, 10), Character("D", 0, 15)},
+       RankingCategory::Overall, {"A", "B", "D"}},
+      // A key of 2^31 or more ranks below small keys by the wrapped difference, so 3 still
+      // beats it for the second place although it is numerically smaller.
+      {"wide key at the end of a full list", 2,
+       {Famous("W", 241591, 10), Famous("B", 1, 5), Famous("C", 1, 3)}, RankingCategory::Reputation, {"B", "C"}},
+  };
+  for (const Case& c : cases) {
+    filter.MaxCount = c.maxCount;
+    SetDatabase(c.characters);
+    Run();
+    EXPECT_EQ(Names(c.category), c.listed) << c.what;
+    EXPECT_EQ(lists.LiveEntries(), ListedEntries()) << c.what;
+  }
 }
 
 TEST_F(ComputeRankingsTest, KeepsTheHighestMaxCountAndFreesTheRest) {

@@ -69,6 +69,8 @@ TEST_P(InsertPosition, PutsTheNewKeyAtTheExpectedPlace) {
   Letters letters;
   TQuickPointList list;
   Fill(list, letters, c.existing);
+  // A full list drops the newcomer without inserting it when this says it would go last.
+  EXPECT_EQ(list.GoesLast(c.key), c.expectedPosition == list.Count());
   RankEntry* const fresh = letters['Z'];
   RankEntry* const result = list.InsertSorted(c.key, fresh, true);
 
@@ -95,10 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
         InsertCase{"below a pair", {9, 7}, 6, 2, false},
         InsertCase{"between two equal keys", {7, 5, 5, 3}, 5, 2, true},
         InsertCase{"after the middle of three equal keys", {7, 5, 5, 5, 3}, 5, 3, true},
+        InsertCase{"inside a run of equal keys that ends the list", {5, 5, 5}, 5, 2, true},
+        InsertCase{"equal to the last key, met at the end", {9, 7, 5}, 5, 3, true},
         InsertCase{"at the end of a long list", {90, 80, 70, 60, 50, 40, 30, 20}, 10, 8, false},
         InsertCase{"at the front of a long list", {90, 80, 70, 60, 50, 40, 30, 20}, 95, 0, false},
         InsertCase{"wrapped difference puts 100 above C0000000", {0xC0000000u}, 100, 0, false},
-        InsertCase{"80000000 ranks above 7FFFFFFF", {0x7FFFFFFFu}, 0x80000000u, 0, false}),
+        InsertCase{"80000000 ranks above 7FFFFFFF", {0x7FFFFFFFu}, 0x80000000u, 0, false},
+        InsertCase{"small key above a wide last key", {0x90000000u, 5}, 3, 1, false},
+        InsertCase{"wide key below a small last key", {5, 3}, 0x90000000u, 2, false}),
     [](const ::testing::TestParamInfo<InsertCase>& info) {
       std::string name;
       for (const char* p = info.param.what; *p != 0; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';

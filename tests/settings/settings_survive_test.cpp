@@ -10,10 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "settings/ini_file.h"
@@ -27,11 +29,15 @@ std::string Read(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::size_t Temporaries(const testing::TempDir& dir) {
-  std::size_t n = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) n += e.path().extension() == ".tmp" ? 1 : 0;
-  return n;
+std::set<std::string> TemporaryFiles(const testing::TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    if (e.path().extension() == ".tmp") names.insert(e.path().filename().string());
+  }
+  return names;
 }
+
+std::size_t Temporaries(const testing::TempDir& dir) { return TemporaryFiles(dir).size(); }
 
 // Two versions of a settings file big enough that writing one takes a while.
 std::string Version(char mark) {
@@ -48,30 +54,63 @@ TEST(SettingsSurvive, AKilledWriterLeavesTheOldOrTheNewFile) {
   { std::ofstream(path, std::ios::binary) << a; }
   std::mt19937 rng(11);
   int killedMidWrite = 0;
+  int sawNewVersion = 0;
   for (int round = 0; round < 300; ++round) {
+    const std::set<std::string> leftBefore = TemporaryFiles(dir);
+    int written[2];  // one byte per completed write, from the child
+    ASSERT_EQ(::pipe(written), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      IniFile ini(platform::NativeFileSystem(), path, ".\\VurIzavu.ini");
-      for (int i = 0;; ++i) {
-        const std::string& next = i % 2 == 0 ? b : a;
-        ini.Edit([&next](IniDocument& doc) { doc = IniDocument(next); });
+      ::close(written[0]);
+      // A failed write ends the child here: back in the test runner, its clean-up would remove
+      // the folder.
+      try {
+        IniFile ini(platform::NativeFileSystem(), path, ".\\VurIzavu.ini");
+        for (int i = 0;; ++i) {
+          const std::string& next = i % 2 == 0 ? b : a;
+          ini.Edit([&next](IniDocument& doc) { doc = IniDocument(next); });
+          const char done = 1;
+          if (::write(written[1], &done, 1) != 1) break;
+        }
+      } catch (...) {
       }
+      ::_exit(1);
+    }
+    ::close(written[1]);
+    // Some writers are let finish a write or two first, so that the kill can meet any point of
+    // a later one however long a write takes (a sanitizer build is many times slower). A writer
+    // that fails closes the pipe and ends the wait.
+    for (int n = round % 3; n > 0; --n) {
+      char done = 0;
+      if (::read(written[0], &done, 1) != 1) break;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % 4000));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
+    ::close(written[0]);
     const std::string now = Read(path);
     ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
-    killedMidWrite += Temporaries(dir) > 0 ? 1 : 0;
+    // A temporary file that was not there before is this writer's, cut off before the replace.
+    const std::set<std::string> leftAfter = TemporaryFiles(dir);
+    killedMidWrite += std::any_of(leftAfter.begin(), leftAfter.end(),
+                                  [&](const std::string& name) { return leftBefore.count(name) == 0; })
+                          ? 1
+                          : 0;
+    sawNewVersion += now == b ? 1 : 0;
   }
+  // Writers that all failed, or all died before writing, would leave the first version standing
+  // and prove nothing.
+  EXPECT_GT(killedMidWrite, 0) << "no writer was killed between the temporary file and the replace";
+  EXPECT_GT(sawNewVersion, 0) << "no writer ever replaced the file";
   // The next write that succeeds clears what the killed writers left.
   IniFile ini(platform::NativeFileSystem(), path, ".\\VurIzavu.ini");
   ini.WriteInteger("Setup", "MaxCount", 20);
   EXPECT_EQ(Temporaries(dir), 0u);
   EXPECT_EQ(ini.ReadInteger("Setup", "MaxCount", 0), 20);
-  std::printf("%d of 300 writers were killed between the temporary file and the replace\n", killedMidWrite);
+  std::printf("%d of 300 writers were killed between the temporary file and the replace; %d left the second version\n",
+              killedMidWrite, sawNewVersion);
 }
 
 TEST(SettingsSurvive, AFullDiskIsAWriteErrorAndTheFileStays) {
