@@ -20,6 +20,7 @@ build_tree win64 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" -DCMAKE
 build_tree win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=OFF
 bash tests/e2e/static_runtime.sh build/win64/bin/kelvash-rank.exe build/win32/bin/kelvash-rank.exe \
   build/win64/bin/kelvash.exe build/win32/bin/kelvash.exe
+bash tests/e2e/static_runtime_test.sh
 
 step "unit tests and window tests on Windows x86_64 under Wine (ANSI code page 936)"
 wine_start
