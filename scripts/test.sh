@@ -32,7 +32,8 @@ wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/
 wineserver -k  # the new DPI applies to a fresh session
 LANG=C.UTF-8 LC_ALL=C.UTF-8 ctest --test-dir build/win64 --output-on-failure --no-tests=error -L texts
 
-step "kelvash-rank.exe gives the native program's bytes"
+step "kelvash-rank.exe gives the native program's bytes, and its text on a console"
 bash tests/e2e/blocks_match.sh build/native/bin build/win64/bin
+bash tests/e2e/console_text.sh build/native/bin build/win64/bin
 
 printf '\nAll tests passed.\n'

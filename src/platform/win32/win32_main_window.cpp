@@ -26,8 +26,10 @@ using app::ControlKind;
 constexpr wchar_t kWindowClass[] = L"TFrmKelvash";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kWindowExStyle = WS_EX_APPWINDOW;
-constexpr int kArrowWidth = 14;
-constexpr UINT_PTR kHeartbeatTimer = 1;  // the spin edits' arrows, at 96 dpi
+constexpr int kArrowWidth = 14;  // the spin edits' arrows, at 96 dpi
+constexpr UINT_PTR kHeartbeatTimer = 1;
+// WM_GETDPISCALEDSIZE (Windows 10 1703 and later), which the headers declare only for newer targets.
+constexpr UINT kGetDpiScaledSize = 0x02E4;
 
 int ControlNumber(ControlId id) { return 100 + static_cast<int>(id); }
 
@@ -538,7 +540,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ENDSESSION:
       if (wParam != FALSE) ::DestroyWindow(hwnd_);
       return 0;
-    case WM_GETDPISCALEDSIZE: {
+    case kGetDpiScaledSize: {
       // Our exact size at the new DPI, so that the rectangle WM_DPICHANGED suggests fits it
       // (https://learn.microsoft.com/windows/win32/hidpi/wm-getdpiscaledsize).
       *reinterpret_cast<SIZE*>(lParam) = OuterSize(static_cast<UINT>(wParam));
