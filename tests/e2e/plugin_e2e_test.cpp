@@ -533,7 +533,7 @@ TEST_F(PluginTest, TypingInTheGridMovesToTheNextRowWithThatName) {
   }
   ASSERT_GT(target, 0);
   HWND grid = host.Control(ControlId::TopGrid);
-  ::PostMessageW(grid, WM_CHAR, host.GridCell(target, 1)[0], 0);
+  ::PostMessageW(grid, WM_CHAR, host.GridCell(target, 1)[0], 1);  // repeat count 1
   ASSERT_TRUE(host.PumpUntil(
       [&] { return ::SendMessageW(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED) == target; }, 5000))
       << "focused row " << ::SendMessageW(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED) << ", wanted "
