@@ -243,6 +243,7 @@ std::optional<std::uint32_t> Win32AppPlatform::SendCopyData(std::uint32_t window
   DWORD_PTR answer = 0;
   // Bounded: a host that hangs must not freeze our start-up. Messages sent to us meanwhile are
   // still handled.
+  ::SetLastError(ERROR_SUCCESS);
   if (::SendMessageTimeoutW(target, WM_COPYDATA, static_cast<WPARAM>(wParam),
                             reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG | SMTO_NORMAL, 5000, &answer) == 0) {
     // User Interface Privilege Isolation: the receiver runs at a higher integrity level.
