@@ -20,6 +20,7 @@ build_tree win64 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" -DCMAKE
 build_tree win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=OFF
 bash tests/e2e/static_runtime.sh build/win64/bin/kelvash-rank.exe build/win32/bin/kelvash-rank.exe \
   build/win64/bin/kelvash.exe build/win32/bin/kelvash.exe
+bash tests/e2e/static_runtime_test.sh
 
 step "unit tests and window tests on Windows x86_64 under Wine (ANSI code page 936)"
 wine_start
@@ -34,7 +35,8 @@ wineserver -k  # the new DPI applies to a fresh session
 KELVASH_EXPECT_ACP=1252 KELVASH_EXPECT_DPI=144 LANG=C.UTF-8 LC_ALL=C.UTF-8 \
   ctest --test-dir build/win64 --output-on-failure --no-tests=error -L texts
 
-step "kelvash-rank.exe gives the native program's bytes"
+step "kelvash-rank.exe gives the native program's bytes, and its text on a console"
 bash tests/e2e/blocks_match.sh build/native/bin build/win64/bin
+bash tests/e2e/console_text.sh build/native/bin build/win64/bin
 
 printf '\nAll tests passed.\n'

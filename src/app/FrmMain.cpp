@@ -27,6 +27,8 @@ constexpr std::string_view kDatabaseKnown = "VIZuvida: \xd5\xfd\xb3\xa3";    // 
 constexpr std::string_view kDatabaseUnknown = "VIZuvida: \xce\xb4\xd6\xaa";  // VIZuvida: 未知
 constexpr std::string_view kServerKnown = "R4Server: \xd5\xfd\xb3\xa3";      // R4Server: 正常
 constexpr std::string_view kServerUnknown = "R4Server: \xce\xb4\xd6\xaa";    // R4Server: 未知
+// R4Server权限更高,请以相同权限运行两者
+constexpr std::string_view kServerRefusesHint = "R4Server\xc8\xa8\xcf\xde\xb8\xfc\xb8\xdf,\xc7\xeb\xd2\xd4\xcf\xe0\xcd\xac\xc8\xa8\xcf\xde\xd4\xcb\xd0\xd0\xc1\xbd\xd5\xdf";
 
 // The computation reports into the progress bar and the status line.
 class ControlsObserver final : public ranking::IComputationObserver {
@@ -76,7 +78,7 @@ void TFrmKelvash::PlaceWindow() {
   const std::int32_t x = settings::StrToIntDef(env_.Platform.Argument(2), -1);
   const std::int32_t y = settings::StrToIntDef(env_.Platform.Argument(3), -1);
   if (x >= 0 || y >= 0) {
-    env_.Platform.MoveWindowTo(x, y);
+    env_.Platform.MoveWindowToHostPoint(HostWindow, x, y);
     return;
   }
   const ScreenRect desktop = env_.Platform.Desktop();
@@ -181,7 +183,10 @@ void TFrmKelvash::TrackServer() {
     c_.Label5.SetText(kServerKnown);
     c_.Label5.SetColor(LabelColor::Blue);
     // A probe that fails or times out answers 0 and drops the window; the next tick searches.
-    if (env_.Platform.SendCopyData(ServerWindow, std::uint32_t{kServerProbe} << 16, {}).value_or(0) == 0) {
+    const std::optional<std::uint32_t> answer =
+        env_.Platform.SendCopyData(ServerWindow, std::uint32_t{kServerProbe} << 16, {});
+    NoteServerDelivery(answer.has_value());
+    if (answer.value_or(0) == 0) {
       ServerWindow = 0;
       c_.Label5.SetText(kServerUnknown);
       c_.Label5.SetColor(LabelColor::Red);
@@ -203,8 +208,24 @@ void TFrmKelvash::PublishRankings() {
   for (const ranking::RankingCategory c : ranking::kAllCategories) {
     if (Rankings[c].Count() == 0) continue;
     const std::vector<std::byte> block = serverlink::BuildRankingBlock(c, Rankings[c]);
-    if (!env_.Platform.SendCopyData(ServerWindow, std::uint32_t{kRankingMessage} << 16, block)) return;
+    const bool delivered =
+        env_.Platform.SendCopyData(ServerWindow, std::uint32_t{kRankingMessage} << 16, block).has_value();
+    NoteServerDelivery(delivered);
+    if (!delivered) return;
   }
+}
+
+// Windows drops every message to a server that runs at a higher integrity level (started as
+// administrator) than this program: it is found but never answers and never gets rankings. The
+// operator is told why in the status line, once, without a box, until a message gets through.
+void TFrmKelvash::NoteServerDelivery(bool delivered) {
+  if (delivered) {
+    serverRefusalShown_ = false;
+    return;
+  }
+  if (serverRefusalShown_ || !env_.Platform.LastSendRefused()) return;
+  serverRefusalShown_ = true;
+  c_.LabelHint.SetText(kServerRefusesHint);
 }
 
 void TFrmKelvash::SchedulingStep() {

@@ -85,6 +85,7 @@ class TFrmKelvash {
   void ShowDatabaseStatus();
   void TrackServer();
   void PublishRankings();
+  void NoteServerDelivery(bool delivered);
   void SchedulingStep();
   void LoadSettings();
   void RewriteNames();
@@ -93,6 +94,7 @@ class TFrmKelvash {
 
   FormControls& c_;
   FormEnvironment env_;
+  bool serverRefusalShown_ = false;
 };
 
 }  // namespace kelvash::app

@@ -34,11 +34,17 @@ class IAppPlatform {
   virtual ScreenRect Desktop() const = 0;
   virtual ScreenRect WindowBounds() const = 0;
   virtual void MoveWindowTo(int left, int top) = 0;
+  // Moves the window to a point that the host gave in its own coordinates: a host that is not
+  // DPI aware gives them scaled to 96 dpi, where this window is placed in physical pixels.
+  virtual void MoveWindowToHostPoint(std::uint32_t hostWindow, int left, int top) = 0;
 
   // Sends WM_COPYDATA with dwData 0 and `block` to `window` and waits, for a bounded time, until
   // it has been handled. The receiver's answer, or nothing when the send failed or timed out.
   virtual std::optional<std::uint32_t> SendCopyData(std::uint32_t window, std::uint32_t wParam,
                                                     std::span<const std::byte> block) = 0;
+  // Whether the last SendCopyData failed because the system refused to deliver it: the receiver
+  // runs at a higher integrity level than this program (for example as administrator).
+  virtual bool LastSendRefused() const = 0;
   // Asks the main window to close; the close request reaches FormCloseQuery later.
   virtual void CloseMainWindow() = 0;
   // Destroys the main window now, which releases what the form owns (FormDestroy).

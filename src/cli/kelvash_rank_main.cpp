@@ -1,7 +1,7 @@
 // Program entry of kelvash-rank. Windows hands the arguments over as UTF-16 (wmain); the
 // program works in UTF-8.
 
-#include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,9 +16,6 @@
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(kelvash::platform::win32::WideToUtf8(argv[i]));
-  // Names reach the console as UTF-8; the operator's console gets its code page back at exit.
-  const UINT consoleCodePage = ::GetConsoleOutputCP();
-  if (consoleCodePage != 0) ::SetConsoleOutputCP(CP_UTF8);
 #else
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -32,10 +29,8 @@ int main(int argc, char** argv) {
   const kelvash::cli::RankEnvironment env{kelvash::platform::NativeFileSystem(),
                                           kelvash::platform::NativeClock(),
                                           kelvash::platform::StderrIsTerminal(), settingsPath};
-  const int status = kelvash::cli::RunKelvashRank(args, std::cout, std::cerr, env);
-#ifdef _WIN32
-  std::cout.flush();
-  if (consoleCodePage != 0) ::SetConsoleOutputCP(consoleCodePage);
-#endif
+  std::ostream& out = kelvash::platform::TextStdout();
+  const int status = kelvash::cli::RunKelvashRank(args, out, kelvash::platform::TextStderr(), env);
+  out.flush();
   return status;
 }

@@ -1,9 +1,21 @@
 #include "serverlink/server_locator.h"
 
+#include <optional>
+#include <string>
+
 namespace kelvash::serverlink {
 
 namespace {
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string_view FileNameOf(std::string_view path) {
+  const std::size_t slash = path.find_last_of('\\');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool IsWanted(const std::optional<std::string>& path, std::string_view wantedPath) {
+  return path && SameServerPath(wantedPath, *path);
+}
 }  // namespace
 
 bool SameServerPath(std::string_view a, std::string_view b) {
@@ -17,9 +29,17 @@ bool SameServerPath(std::string_view a, std::string_view b) {
 std::uint32_t FindServerWindow(platform::IProcessWindows& system, std::string_view wantedPath) {
   const auto processes = system.ListProcesses();
   if (!processes) return 0;
-  for (const std::uint32_t id : *processes) {
-    const auto path = system.ExecutablePath(id);
-    if (path && SameServerPath(wantedPath, *path)) return FindProcessWindow(system, id);
+  const std::string_view wantedName = FileNameOf(wantedPath);
+  for (const platform::ProcessEntry& process : *processes) {
+    // A process of another name cannot have the wanted path; it is not even opened, which keeps
+    // the walk cheap and out of the way of security monitors.
+    if (!SameServerPath(wantedName, process.exeName)) continue;
+    // The resolved path needs the least access. The path as started (a substituted drive, a
+    // junction) is asked for only when that one differs, and only where access allows.
+    if (IsWanted(system.ResolvedImagePath(process.id), wantedPath) ||
+        IsWanted(system.ModuleFileName(process.id), wantedPath)) {
+      return FindProcessWindow(system, process.id);
+    }
   }
   return 0;
 }

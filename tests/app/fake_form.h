@@ -155,6 +155,8 @@ class FakePlatform final : public app::IAppPlatform {
   std::string currentDirectory = "C:\\Game\\R4";
   std::map<std::uint32_t, std::uint32_t> answers;  // what a window answers; no answer when not listed
   std::vector<std::uint16_t> timingOut;            // message codes that time out whatever the window
+  std::vector<std::uint32_t> refusing;  // windows of a higher integrity level: every send is refused
+  bool lastRefused = false;
 
   std::string Argument(int position) const override {
     return position >= 1 && position <= static_cast<int>(args.size()) ? args[static_cast<std::size_t>(position - 1)] : "";
@@ -169,14 +171,22 @@ class FakePlatform final : public app::IAppPlatform {
     window.top = top;
     events.push_back("move");
   }
+  std::vector<std::uint32_t> hostPointMoves;  // the host window of each move to a host's point
+  void MoveWindowToHostPoint(std::uint32_t hostWindow, int left, int top) override {
+    hostPointMoves.push_back(hostWindow);
+    MoveWindowTo(left, top);
+  }
   std::optional<std::uint32_t> SendCopyData(std::uint32_t to, std::uint32_t wParam,
                                             std::span<const std::byte> block) override {
     sent.push_back({to, wParam, std::string(reinterpret_cast<const char*>(block.data()), block.size())});
     events.push_back("send " + std::to_string(wParam >> 16));
+    lastRefused = std::count(refusing.begin(), refusing.end(), to) > 0;
+    if (lastRefused) return std::nullopt;
     const auto answer = answers.find(to);
     if (answer == answers.end() || std::count(timingOut.begin(), timingOut.end(), wParam >> 16) > 0) return std::nullopt;
     return answer->second;
   }
+  bool LastSendRefused() const override { return lastRefused; }
   // Posted: the close reaches the window when a message loop delivers it (FakeForm::DeliverPostedCloses).
   void CloseMainWindow() override {
     ++closeRequests;

@@ -100,6 +100,18 @@ TEST(FormCreate, PlacesTheWindowFromTheCommandLine) {
   }
 }
 
+TEST(FormCreate, OnlyTheHostsPointIsTakenInTheHostsCoordinates) {
+  FakeForm placed;
+  placed.platform.args = {"12345", "100", "200"};
+  placed.form.FormCreate();
+  EXPECT_EQ(placed.platform.hostPointMoves, (std::vector<std::uint32_t>{12345}));
+
+  FakeForm centred;
+  centred.platform.args = {"12345"};
+  centred.form.FormCreate();
+  EXPECT_TRUE(centred.platform.hostPointMoves.empty()) << "the desktop's centre is in our own pixels";
+}
+
 TEST(FormCreate, CentresOnTheWholeDesktopButNotAboveOrLeftOfIt) {
   FakeForm f;
   f.platform.desktop = {-1920, -200, 1920 + 1280, 1224};

@@ -131,6 +131,39 @@ TEST_F(HeartbeatTest, AServerThatLetsAMessageTimeOutGetsNoMoreOfThatPublication)
   EXPECT_EQ(NewMessages().size(), 1u) << "the probe only";
 }
 
+TEST_F(HeartbeatTest, AServerThatRefusesOurMessagesIsExplainedOnceInTheStatusLine) {
+  const std::string explanation = "R4Server权限更高,请以相同权限运行两者";
+  StartServer();
+  f.platform.refusing = {kServer};
+  f.form.Button3Click();
+  const std::string computed = f.LabelHint.Text();
+  Tick();  // found, and the publication is refused
+  EXPECT_EQ(Utf8(f.LabelHint.Text()), explanation);
+  ASSERT_FALSE(NewMessages().empty());
+
+  f.LabelHint.SetText("other");
+  for (int i = 0; i < 4; ++i) Tick();  // probes refused, the window dropped and found again
+  EXPECT_EQ(f.LabelHint.Text(), "other") << "said once, not at every refusal";
+  EXPECT_EQ(f.platform.questions, 0) << "no box";
+
+  f.platform.refusing.clear();  // both now run at the same level
+  for (int i = 0; i < 2; ++i) Tick();
+  EXPECT_EQ(Utf8(f.Label5.Text()), "R4Server: 正常");
+  f.platform.refusing = {kServer};
+  for (int i = 0; i < 2; ++i) Tick();
+  EXPECT_EQ(Utf8(f.LabelHint.Text()), explanation) << "said again after messages got through in between";
+  EXPECT_NE(computed, f.LabelHint.Text());
+}
+
+TEST_F(HeartbeatTest, AServerThatDoesNotAnswerIsNoRefusal) {
+  StartServer();
+  f.platform.timingOut = {1000, 1001};
+  f.form.Button3Click();
+  const std::string computed = f.LabelHint.Text();
+  for (int i = 0; i < 4; ++i) Tick();
+  EXPECT_EQ(f.LabelHint.Text(), computed);
+}
+
 TEST_F(HeartbeatTest, EmptyRankingsSendNothingButCountAsPublished) {
   f.files.Files.clear();
   f.form.Button3Click();

@@ -582,6 +582,30 @@ TEST_F(PluginTest, TheRefreshButtonFillsTheGridWithTheRankings) {
   CloseByHost();
 }
 
+TEST_F(PluginTest, TypingInTheGridMovesToTheNextRowWithThatName) {
+  tools::WriteCharacterDb(folder.Database(), tools::RandomPopulation(400, 99));
+  Start();
+  host.Click(ControlId::Button3);
+  ASSERT_TRUE(host.PumpUntil([&] { return host.Text(ControlId::LabelHint).rfind(L"\x4E0A\x6B21", 0) == 0; }, 60000));
+  // The first row whose name begins with a letter that no row above it begins with.
+  const int rows = host.GridRowCount();
+  std::wstring seen = host.GridCell(0, 1).substr(0, 1);
+  int target = -1;
+  for (int row = 1; row < rows && target < 0; ++row) {
+    const std::wstring first = host.GridCell(row, 1).substr(0, 1);
+    if (!first.empty() && seen.find(first) == std::wstring::npos) target = row;
+    seen += first;
+  }
+  ASSERT_GT(target, 0);
+  HWND grid = host.Control(ControlId::TopGrid);
+  ::PostMessageW(grid, WM_CHAR, host.GridCell(target, 1)[0], 1);  // repeat count 1
+  ASSERT_TRUE(host.PumpUntil(
+      [&] { return ::SendMessageW(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED) == target; }, 5000))
+      << "focused row " << ::SendMessageW(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED) << ", wanted "
+      << target;
+  CloseByHost();
+}
+
 TEST_F(PluginTest, ACellEditedInPlaceLastsUntilTheGridIsRedrawn) {
   Start();
   host.DoubleClickGridCell(0, 1);

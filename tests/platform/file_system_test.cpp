@@ -58,6 +58,23 @@ TEST(NativeFileSystem, OpeningAMissingFileNamesItAndTheReason) {
   }
 }
 
+// The database server or a backup may move the database aside and put a new one in its place
+// while a computation reads it.
+TEST(NativeFileSystem, AFileBeingReadCanBeRenamedAndReplaced) {
+  testing::TempDir dir;
+  const std::string path = dir.File("Qel.DB");
+  WriteFile(path, "old bytes");
+  WriteFile(dir.File("Qel.new"), "new");
+  auto file = NativeFileSystem().OpenReadShared(path);
+  std::error_code error;
+  std::filesystem::rename(path, dir.File("Qel.bak"), error);
+  EXPECT_FALSE(error) << "moved aside: " << error.message();
+  std::filesystem::rename(dir.File("Qel.new"), path, error);
+  EXPECT_FALSE(error) << "replaced: " << error.message();
+  std::array<std::byte, 16> buffer{};
+  EXPECT_EQ(file->Read(buffer), 9u) << "the open file is still the one being read";
+}
+
 TEST(NativeFileSystem, ReadingDoesNotChangeTheFile) {
   testing::TempDir dir;
   const std::string path = dir.File("db");

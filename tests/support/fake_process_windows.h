@@ -16,7 +16,9 @@ class FakeProcessWindows final : public platform::IProcessWindows {
  public:
   struct Process {
     std::uint32_t id;
-    std::optional<std::string> path;  // nullopt: cannot be read
+    std::optional<std::string> path;                       // the resolved path; nullopt: cannot be read
+    std::optional<std::string> modulePath = std::nullopt;  // the path as started; nullopt: access refused
+    std::optional<std::string> exeName = std::nullopt;     // nullopt: the file name of path or modulePath
   };
   struct Window {
     std::uint32_t handle;
@@ -26,21 +28,23 @@ class FakeProcessWindows final : public platform::IProcessWindows {
   };
   std::optional<std::vector<Process>> processes = std::vector<Process>{};
   std::vector<Window> windows;
-  std::vector<std::uint32_t> pathsRead;
+  std::vector<std::uint32_t> pathsRead;    // resolved-path reads, in order
+  std::vector<std::uint32_t> modulesRead;  // module-path reads, in order
   int enumerations = 0;
 
-  std::optional<std::vector<std::uint32_t>> ListProcesses() override {
+  std::optional<std::vector<platform::ProcessEntry>> ListProcesses() override {
     if (!processes) return std::nullopt;
-    std::vector<std::uint32_t> ids;
-    for (const Process& p : *processes) ids.push_back(p.id);
-    return ids;
+    std::vector<platform::ProcessEntry> list;
+    for (const Process& p : *processes) list.push_back({p.id, ExeName(p)});
+    return list;
   }
-  std::optional<std::string> ExecutablePath(std::uint32_t id) override {
+  std::optional<std::string> ResolvedImagePath(std::uint32_t id) override {
     pathsRead.push_back(id);
-    for (const Process& p : *processes) {
-      if (p.id == id) return p.path;
-    }
-    return std::nullopt;
+    return Find(*processes, id).path;
+  }
+  std::optional<std::string> ModuleFileName(std::uint32_t id) override {
+    modulesRead.push_back(id);
+    return Find(*processes, id).modulePath;
   }
   void EnumTopLevelWindows(const std::function<bool(std::uint32_t, std::uint32_t)>& visit) override {
     ++enumerations;
@@ -52,6 +56,18 @@ class FakeProcessWindows final : public platform::IProcessWindows {
   bool IsWindowEnabled(std::uint32_t handle) override { return Find(handle).enabled; }
 
  private:
+  static std::string ExeName(const Process& p) {
+    if (p.exeName) return *p.exeName;
+    const std::string& path = p.path ? *p.path : p.modulePath ? *p.modulePath : std::string();
+    const std::size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+  }
+  static const Process& Find(const std::vector<Process>& list, std::uint32_t id) {
+    for (const Process& p : list) {
+      if (p.id == id) return p;
+    }
+    throw std::out_of_range("no such process");
+  }
   const Window& Find(std::uint32_t handle) const {
     for (const Window& w : windows) {
       if (w.handle == handle) return w;

@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <iostream>
+
 #include "platform/console.h"
 
 namespace kelvash::platform {
@@ -7,5 +9,8 @@ namespace kelvash::platform {
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 void SetStdoutBinary() {}
+
+std::ostream& TextStdout() { return std::cout; }
+std::ostream& TextStderr() { return std::cerr; }
 
 }  // namespace kelvash::platform

@@ -281,11 +281,38 @@ void Win32Grid::SetColumnWidths(const std::array<int, 5>& widths) {
   }
 }
 
-// A list view takes its row height from its small image list.
+// A list view takes its row height from its small image list. The list view still uses the old
+// list until the new one is attached, so the old one is destroyed only afterwards; the last one
+// goes with the list view.
 void Win32Grid::SetRowHeight(int pixels) {
-  if (rowHeightList_ != nullptr) ::ImageList_Destroy(rowHeightList_);
-  rowHeightList_ = ::ImageList_Create(1, pixels, ILC_COLOR, 1, 0);
-  ::SendMessageW(hwnd_, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(rowHeightList_));
+  HIMAGELIST fresh = ::ImageList_Create(1, pixels, ILC_COLOR, 1, 0);
+  auto old = reinterpret_cast<HIMAGELIST>(
+      ::SendMessageW(hwnd_, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(fresh)));
+  if (old != nullptr && old != fresh) ::ImageList_Destroy(old);
+}
+
+// Typing in the grid moves to the next row whose name begins with the typed text. The list view
+// asks because it holds no rows of its own; unanswered, it would jump to the first row.
+int Win32Grid::FindRowByName(const NMLVFINDITEMW& find) const {
+  const LVFINDINFOW& info = find.lvfi;
+  if ((info.flags & (LVFI_STRING | LVFI_PARTIAL)) == 0 || info.psz == nullptr) return -1;
+  const int wantedLength = ::lstrlenW(info.psz);
+  const int count = static_cast<int>(rows_.size());
+  if (wantedLength == 0 || count == 0) return -1;
+  const int start = find.iStart >= 0 && find.iStart < count ? find.iStart : 0;
+  const int steps = (info.flags & LVFI_WRAP) != 0 ? count : count - start;
+  for (int step = 0; step < steps; ++step) {
+    const int row = (start + step) % count;
+    const std::wstring& name = rows_[static_cast<std::size_t>(row)][1];
+    const bool partial = (info.flags & LVFI_PARTIAL) != 0;
+    const int length = static_cast<int>(name.size());
+    if (partial ? length < wantedLength : length != wantedLength) continue;
+    if (::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, name.c_str(), wantedLength, info.psz, wantedLength) ==
+        CSTR_EQUAL) {
+      return row;
+    }
+  }
+  return -1;
 }
 
 bool Win32Grid::HandleNotify(NMHDR* header, LRESULT& result) {
@@ -313,6 +340,9 @@ bool Win32Grid::HandleNotify(NMHDR* header, LRESULT& result) {
       result = 0;
       return true;
     }
+    case LVN_ODFINDITEMW:
+      result = FindRowByName(*reinterpret_cast<const NMLVFINDITEMW*>(header));
+      return true;
     case LVN_KEYDOWN: {
       const auto* key = reinterpret_cast<NMLVKEYDOWN*>(header);
       if (key->wVKey == VK_F2) {

@@ -153,13 +153,13 @@ class Win32Grid final : public ranking::IStringGrid {
  private:
   static LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
   void BeginEdit(int item, int column);
+  int FindRowByName(const NMLVFINDITEMW& find) const;
   void EndEdit(bool keep);
 
   HWND hwnd_;
   HWND editor_ = nullptr;
   int editItem_ = -1;
   int editColumn_ = -1;
-  HIMAGELIST rowHeightList_ = nullptr;
   std::array<std::wstring, 5> headers_;
   std::vector<std::array<std::wstring, 5>> rows_;
 };

@@ -63,11 +63,13 @@ class Win32FileSystem final : public IFileSystem {
     return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
 
+  // Shared for deleting too, so the database server or a backup can replace or rename the file
+  // while a computation reads it.
   std::unique_ptr<IReadOnlyFile> OpenReadShared(const std::string& path) override {
     const std::wstring wide = win32::Utf8ToWide(path);
     const HANDLE handle =
-        ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       throw FileError(FileError::Operation::Open, path, win32::SystemErrorText(::GetLastError()));
     }

@@ -29,8 +29,10 @@ using app::ControlKind;
 constexpr wchar_t kWindowClass[] = L"TFrmKelvash";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kWindowExStyle = WS_EX_APPWINDOW;
-constexpr int kArrowWidth = 14;
-constexpr UINT_PTR kHeartbeatTimer = 1;  // the spin edits' arrows, at 96 dpi
+constexpr int kArrowWidth = 14;  // the spin edits' arrows, at 96 dpi
+constexpr UINT_PTR kHeartbeatTimer = 1;
+// WM_GETDPISCALEDSIZE (Windows 10 1703 and later), which the headers declare only for newer targets.
+constexpr UINT kGetDpiScaledSize = 0x02E4;
 
 int ControlNumber(ControlId id) { return 100 + static_cast<int>(id); }
 
@@ -44,6 +46,18 @@ UINT WindowDpi(HWND hwnd) {
   const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
   ::ReleaseDC(nullptr, screen);
   return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+// The host's point in physical pixels. Looked up at run time (Windows 8.1 and later); where the
+// function or the host's window is missing, the point is taken as it is.
+POINT HostPointToPhysical(std::uint32_t hostWindow, POINT point) {
+  using ConvertFn = BOOL(WINAPI*)(HWND, LPPOINT);
+  static const auto convert = reinterpret_cast<ConvertFn>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "LogicalToPhysicalPointForPerMonitorDPI")));
+  HWND host = reinterpret_cast<HWND>(static_cast<std::intptr_t>(static_cast<std::int32_t>(hostWindow)));
+  if (convert == nullptr || hostWindow == 0 || !::IsWindow(host)) return point;
+  POINT physical = point;
+  return convert(host, &physical) ? physical : point;
 }
 
 RECT OuterRectForClient(int width, int height, UINT dpi) {
@@ -129,8 +143,10 @@ class Win32AppPlatform final : public app::IAppPlatform {
   }
   app::ScreenRect WindowBounds() const override;
   void MoveWindowTo(int left, int top) override;
+  void MoveWindowToHostPoint(std::uint32_t hostWindow, int left, int top) override;
   std::optional<std::uint32_t> SendCopyData(std::uint32_t window, std::uint32_t wParam,
                                             std::span<const std::byte> block) override;
+  bool LastSendRefused() const override { return lastSendRefused_; }
   void CloseMainWindow() override;
   void DestroyMainWindow() override;
   void CancelModalBoxes() override;
@@ -141,6 +157,7 @@ class Win32AppPlatform final : public app::IAppPlatform {
  private:
   MainWindow& window_;
   std::vector<std::string> args_;
+  bool lastSendRefused_ = false;
 };
 
 class MainWindow {
@@ -161,7 +178,8 @@ class MainWindow {
   static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
-  void Layout(UINT dpi);
+  void Layout(UINT dpi, bool sizeWindow = true);
+  SIZE OuterSize(UINT dpi) const;
   void WireEvents();
   bool HandleTabKey(const MSG& msg);
   HWND ControlWindow(ControlId id) const;
@@ -205,8 +223,14 @@ void Win32AppPlatform::MoveWindowTo(int left, int top) {
   ::SetWindowPos(window_.Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void Win32AppPlatform::MoveWindowToHostPoint(std::uint32_t hostWindow, int left, int top) {
+  const POINT physical = HostPointToPhysical(hostWindow, POINT{left, top});
+  MoveWindowTo(physical.x, physical.y);
+}
+
 std::optional<std::uint32_t> Win32AppPlatform::SendCopyData(std::uint32_t window, std::uint32_t wParam,
                                                             std::span<const std::byte> block) {
+  lastSendRefused_ = false;
   // 0xFFFF is HWND_BROADCAST: a handle from the command line must never reach every window.
   if (window == 0 || window == 0xFFFF) return std::nullopt;
   // Window handles are 32-bit values, sign-extended on 64-bit Windows.
@@ -219,8 +243,11 @@ std::optional<std::uint32_t> Win32AppPlatform::SendCopyData(std::uint32_t window
   DWORD_PTR answer = 0;
   // Bounded: a host that hangs must not freeze our start-up. Messages sent to us meanwhile are
   // still handled.
+  ::SetLastError(ERROR_SUCCESS);
   if (::SendMessageTimeoutW(target, WM_COPYDATA, static_cast<WPARAM>(wParam),
                             reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG | SMTO_NORMAL, 5000, &answer) == 0) {
+    // User Interface Privilege Isolation: the receiver runs at a higher integrity level.
+    lastSendRefused_ = ::GetLastError() == ERROR_ACCESS_DENIED;
     return std::nullopt;
   }
   return static_cast<std::uint32_t>(answer);
@@ -371,16 +398,24 @@ HWND MainWindow::ControlWindow(ControlId id) const {
   }
 }
 
+// The window's outer size for the designed client area at `dpi`.
+SIZE MainWindow::OuterSize(UINT dpi) const {
+  auto scale = [dpi](int v) { return ::MulDiv(v, static_cast<int>(dpi), app::kDesignDpi); };
+  const RECT outer = OuterRectForClient(scale(app::kClientWidth), scale(app::kClientHeight), dpi);
+  return SIZE{outer.right - outer.left, outer.bottom - outer.top};
+}
+
 // The designed 96-dpi layout scaled to the monitor's DPI.
-void MainWindow::Layout(UINT dpi) {
+void MainWindow::Layout(UINT dpi, bool sizeWindow) {
   dpi_ = dpi;
   auto scale = [dpi](int v) { return ::MulDiv(v, static_cast<int>(dpi), app::kDesignDpi); };
   HFONT old = font_;
   font_ = CreateWindowFont(dpi);
 
-  const RECT outer = OuterRectForClient(scale(app::kClientWidth), scale(app::kClientHeight), dpi);
-  ::SetWindowPos(hwnd_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (sizeWindow) {
+    const SIZE outer = OuterSize(dpi);
+    ::SetWindowPos(hwnd_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 
   for (const app::ControlLayout& c : app::FormLayout()) {
     const app::Point at = app::WindowPosition(c);
@@ -530,10 +565,19 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ENDSESSION:
       if (wParam != FALSE) ::DestroyWindow(hwnd_);
       return 0;
+    case kGetDpiScaledSize: {
+      // Our exact size at the new DPI, so that the rectangle WM_DPICHANGED suggests fits it
+      // (https://learn.microsoft.com/windows/win32/hidpi/wm-getdpiscaledsize).
+      *reinterpret_cast<SIZE*>(lParam) = OuterSize(static_cast<UINT>(wParam));
+      return TRUE;
+    }
     case WM_DPICHANGED: {
-      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-      Layout(HIWORD(wParam));
-      ::SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      // The suggested rectangle is taken whole: a window moved to a monitor of another DPI that
+      // took another size or place could land back on the first monitor and bounce.
+      const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
+      Layout(HIWORD(wParam), false);
+      ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
     case WM_DESTROY:

@@ -1,6 +1,6 @@
-// Processes and windows for the game-server locator. Each process is opened with the least
-// access that reads its path, which also works for a server of the other bitness or one run by
-// another user; every handle is closed on every way out.
+// Processes and windows for the game-server locator. Each path read opens the process with the
+// least access that function needs (the resolved path also works for a server of the other
+// bitness or one run by another user); every handle is closed on every way out.
 
 #include "platform/win32/win32_process_windows.h"
 
@@ -30,29 +30,40 @@ std::uint32_t FromWindow(HWND window) {
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window));
 }
 
+// In the ANSI code page, like the paths the A functions return.
+std::string AnsiName(const wchar_t* name) {
+  char bytes[MAX_PATH * 2 + 1] = {};
+  const int n = ::WideCharToMultiByte(CP_ACP, 0, name, -1, bytes, static_cast<int>(sizeof bytes), nullptr, nullptr);
+  return n > 0 ? std::string(bytes, static_cast<std::size_t>(n - 1)) : std::string();
+}
+
 class Win32ProcessWindows final : public IProcessWindows {
  public:
-  std::optional<std::vector<std::uint32_t>> ListProcesses() override {
+  std::optional<std::vector<ProcessEntry>> ListProcesses() override {
     const UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (snapshot.get() == INVALID_HANDLE_VALUE) return std::nullopt;
-    PROCESSENTRY32 entry{};
+    PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    std::vector<std::uint32_t> ids;
-    for (BOOL more = ::Process32First(snapshot.get(), &entry); more; more = ::Process32Next(snapshot.get(), &entry)) {
-      ids.push_back(entry.th32ProcessID);
+    std::vector<ProcessEntry> processes;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+      processes.push_back({entry.th32ProcessID, AnsiName(entry.szExeFile)});
     }
-    return ids;
+    return processes;
   }
 
-  std::optional<std::string> ExecutablePath(std::uint32_t processId) override {
+  std::optional<std::string> ResolvedImagePath(std::uint32_t processId) override {
+    const UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process) return std::nullopt;
     char path[MAX_PATH + 1] = {};
-    {
-      const UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-      DWORD size = MAX_PATH;
-      if (process && ::QueryFullProcessImageNameA(process.get(), 0, path, &size)) return std::string(path, size);
-    }
+    DWORD size = MAX_PATH;
+    if (!::QueryFullProcessImageNameA(process.get(), 0, path, &size)) return std::nullopt;
+    return std::string(path, size);
+  }
+
+  std::optional<std::string> ModuleFileName(std::uint32_t processId) override {
     const UniqueHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
     if (!process) return std::nullopt;
+    char path[MAX_PATH + 1] = {};
     const DWORD length = ::K32GetModuleFileNameExA(process.get(), nullptr, path, MAX_PATH);
     if (length == 0) return std::nullopt;
     return std::string(path, length);
