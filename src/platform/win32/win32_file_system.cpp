@@ -133,6 +133,17 @@ class Win32ReplaceSteps final : public IReplaceSteps {
   // Where there is no file yet there is nothing to keep.
   StepResult ReplaceWithTemporary() override {
     if (FileExists()) {
+      // Wine's ReplaceFileW makes a file of its own ("rf*.tmp") in the folder before it meets a
+      // hold on the file, and leaves it there when it fails; asking first for the access that the
+      // replace needs keeps a retried replace from littering the folder.
+      const HANDLE probe = ::CreateFileW(target_.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (probe == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) return Result(error);
+      } else {
+        ::CloseHandle(probe);
+      }
       if (::ReplaceFileW(target_.c_str(), temp_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                          nullptr)) {
         return StepResult::Done;
