@@ -300,10 +300,7 @@ std::vector<std::string> TFrmKelvash::ExcludedNames() const {
 
 void TFrmKelvash::RewriteNames() {
   const std::vector<std::string> items = ExcludedNames();
-  IniFile->Edit([&items](settings::IniDocument& document) {
-    document.EraseSection(kNames);
-    for (const std::string& item : items) document.WriteString(kNames, item, "");
-  });
+  IniFile->Edit([&items](settings::IniDocument& document) { document.RewriteSection(kNames, items); });
 }
 
 }  // namespace kelvash::app

@@ -3,8 +3,11 @@
 // every byte it does not change exactly as it was: comments, blank lines, unknown keys, other
 // sections and the line ends.
 //
-// Sections and keys are matched without regard to ASCII letter case; a name and a value are
-// read with the blanks around them removed (and one pair of enclosing quotes around a value).
+// Sections and keys are matched without regard to letter case, folding only the ASCII letters
+// that are characters of their own (never the second byte of a GBK character); a name and a
+// value are read with the blanks around them removed (and one pair of enclosing quotes around a
+// value). CR, LF and CRLF all end a line. A line without "=" is no key, and neither is a line
+// with nothing before its "="; both stay in the file as they are.
 
 #include <optional>
 #include <string>
@@ -31,6 +34,9 @@ class IniDocument {
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   // Removes every section of this name: its header and all lines up to the next header.
   void EraseSection(std::string_view section);
+  // The same bytes as EraseSection followed by WriteString(section, key, "") for each key in
+  // order, in time that grows with the file and the list rather than with their product.
+  void RewriteSection(std::string_view section, const std::vector<std::string>& keys);
 
  private:
   struct Line {

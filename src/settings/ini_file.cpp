@@ -9,23 +9,27 @@ IniFile::IniFile(platform::IFileSystem& files, std::string path, std::string dis
 
 IniDocument IniFile::LoadForReading() const {
   try {
-    return IniDocument(files_.ReadWholeFile(path_).value_or(""));
+    return IniDocument(DecodeSettingsText(files_.ReadWholeFile(path_).value_or("")).gbk);
   } catch (const platform::FileError&) {
     return IniDocument();
   }
 }
 
-IniDocument IniFile::LoadForWriting() const {
+IniFile::Loaded IniFile::LoadForWriting() const {
+  std::string bytes;
   try {
-    return IniDocument(files_.ReadWholeFile(path_).value_or(""));
+    bytes = files_.ReadWholeFile(path_).value_or("");
   } catch (const platform::FileError&) {
     throw SettingsWriteError(displayName_);
   }
+  DecodedSettingsText decoded = DecodeSettingsText(bytes);
+  if (!decoded.roundTrips) throw SettingsWriteError(displayName_);
+  return Loaded{IniDocument(std::move(decoded.gbk)), decoded.encoding};
 }
 
-void IniFile::Save(const IniDocument& document) {
+void IniFile::Save(const Loaded& loaded) {
   try {
-    files_.WriteFileAtomically(path_, document.Bytes());
+    files_.WriteFileAtomically(path_, EncodeSettingsText(loaded.encoding, loaded.document.Bytes()));
   } catch (const platform::FileError&) {
     throw SettingsWriteError(displayName_);
   }
@@ -54,18 +58,18 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  IniDocument document = LoadForWriting();
-  document.WriteString(section, key, value);
-  Save(document);
+  Loaded loaded = LoadForWriting();
+  loaded.document.WriteString(section, key, value);
+  Save(loaded);
 }
 
 void IniFile::EraseSection(std::string_view section) {
-  IniDocument document = LoadForWriting();
-  const std::size_t before = document.Bytes().size();
-  document.EraseSection(section);
+  Loaded loaded = LoadForWriting();
+  const std::size_t before = loaded.document.Bytes().size();
+  loaded.document.EraseSection(section);
   // Erasing from a file that does not exist must not create it.
-  if (before == 0 && document.Bytes().empty() && !files_.FileExists(path_)) return;
-  Save(document);
+  if (before == 0 && loaded.document.Bytes().empty() && !files_.FileExists(path_)) return;
+  Save(loaded);
 }
 
 }  // namespace kelvash::settings
@@ -73,9 +77,9 @@ void IniFile::EraseSection(std::string_view section) {
 namespace kelvash::settings {
 
 void IniFile::Edit(const std::function<void(IniDocument&)>& change) {
-  IniDocument document = LoadForWriting();
-  change(document);
-  Save(document);
+  Loaded loaded = LoadForWriting();
+  change(loaded.document);
+  Save(loaded);
 }
 
 }  // namespace kelvash::settings

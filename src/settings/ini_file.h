@@ -12,6 +12,7 @@
 
 #include "platform/file_system.h"
 #include "settings/ini_document.h"
+#include "settings/settings_text_encoding.h"
 
 namespace kelvash::settings {
 
@@ -40,11 +41,17 @@ class IniFile {
   void Edit(const std::function<void(IniDocument&)>& change);
 
  private:
+  struct Loaded {
+    IniDocument document;
+    SettingsTextEncoding encoding = SettingsTextEncoding::Gbk;
+  };
   // Reading never fails: a file that cannot be read reads as empty.
   IniDocument LoadForReading() const;
-  // A write must start from the file's real contents, so here a read failure is a write failure.
-  IniDocument LoadForWriting() const;
-  void Save(const IniDocument& document);
+  // A write must start from the file's real contents, so here a read failure is a write failure,
+  // and so is a file that its own encoding cannot take back from GBK unchanged.
+  Loaded LoadForWriting() const;
+  // Writes the document back in the encoding the file was in.
+  void Save(const Loaded& loaded);
 
   platform::IFileSystem& files_;
   std::string path_;

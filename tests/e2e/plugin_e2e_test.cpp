@@ -520,6 +520,54 @@ TEST_F(PluginTest, ASettingsFileHeldByAnotherProgramIsReportedAndNothingIsLost) 
   CloseByHost();
 }
 
+// Virus scanners and indexers open a file that was just written, for a moment, with read access
+// and without delete sharing. A change made meanwhile waits for them and is written.
+TEST_F(PluginTest, ASettingsFileHeldForAMomentIsWrittenOnceItIsFree) {
+  Start();
+  ASSERT_EQ(Read(folder.Settings()).find("AutoRun=1"), std::string::npos);
+  HANDLE holder = ::CreateFileW(folder.Settings().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  host.Click(ControlId::CheckBoxAuto);
+  // Hold on until the plug-in has met the hold: its new file waits beside the old one, or it
+  // gave up and reports.
+  auto waitingFile = [&] {
+    for (const auto& entry : fs::directory_iterator(folder.Server())) {
+      if (entry.path().extension() == L".tmp") return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(host.PumpUntil([&] { return waitingFile() || host.FindPluginDialog() != nullptr; }, 10000));
+  host.Pump(300);
+  ::CloseHandle(holder);
+  EXPECT_TRUE(host.PumpUntil([&] { return Read(folder.Settings()).find("AutoRun=1") != std::string::npos; }, 5000))
+      << Read(folder.Settings());
+  EXPECT_EQ(host.FindPluginDialog(), nullptr) << "an error box for a hold that ended";
+  EXPECT_TRUE(::IsWindowEnabled(host.Control(ControlId::Radio1))) << "the handler ran to its end";
+  std::wstring files;
+  for (const auto& entry : fs::directory_iterator(folder.Server())) files += entry.path().filename().wstring() + L" ";
+  EXPECT_EQ(files, L"VurIzavu.ini ") << "no temporary file";
+  CloseByHost();
+}
+
+// Lone CR line ends and lines without "=" read as the platform's profile functions read them.
+TEST_F(PluginTest, AHandWrittenSettingsFileReadsAsThePlatformReadsIt) {
+  {
+    std::ofstream(folder.Settings(), std::ios::binary)
+        << "[Setup]\nMinLevel=11\rMaxLevel=120\n[Names]\r\n;note=1\r\nplain\r\n\xd5\xc5\xc8\xfd=\r\n";
+  }
+  Start();
+  EXPECT_EQ(host.Text(ControlId::EditMinLevel), L"11");
+  EXPECT_EQ(host.Text(ControlId::EditMaxLevel), L"120");
+  HWND names = host.Control(ControlId::ListBoxNames);
+  EXPECT_EQ(::SendMessageW(names, LB_GETCOUNT, 0, 0), 1) << "only the line with \"=\" is a name";
+  // Start-up's own write adds its keys with the file's most used line end and keeps every other
+  // byte.
+  EXPECT_EQ(Read(folder.Settings()),
+            "[Setup]\nMinLevel=11\rMaxLevel=120\nRunMode=1\r\nAutoRun=0\r\n[Names]\r\n;note=1\r\nplain\r\n\xd5\xc5\xc8\xfd=\r\n");
+  CloseByHost();
+}
+
 class NoObserver final : public ranking::IComputationObserver {
  public:
   void SetProgress(int) override {}

@@ -1,5 +1,6 @@
-// The settings file on any bytes: parse, apply a sequence of writes and section erases, parse
-// again. A key written reads back; a section erased is gone; every other key keeps its value.
+// The settings file on any bytes: parse, apply a sequence of writes, section erases and section
+// rewrites, parse again. A key written reads back; a section erased is gone; every other key
+// keeps its value; a rewrite equals its erase and writes.
 
 #include <cstdint>
 #include <map>
@@ -66,6 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     value = CleanValue(value);
     auto before = Snapshot(doc);
 
+    if (kind % 7 == 6) {
+      // A whole section rewritten in one pass gives the bytes of an erase and one write per key.
+      std::vector<std::string> keys;
+      for (std::uint8_t n = next() % 5; n > 0; --n) keys.push_back(kKeys[next() % 6]);
+      IniDocument expected = doc;
+      expected.EraseSection(section);
+      for (const std::string& k : keys) expected.WriteString(section, k, "");
+      doc.RewriteSection(section, keys);
+      FUZZ_CHECK(doc.Bytes() == expected.Bytes());
+      continue;
+    }
     if (kind % 3 == 0) {
       doc.EraseSection(section);
       FUZZ_CHECK(doc.ReadSectionValues(section).empty());

@@ -24,10 +24,22 @@ TEST(NameFilter, ComparesWholeNamesFoldingOnlyAsciiLetters) {
       // A lone lead byte at the end is compared as it stands.
       {"ab\x81", "AB\x81", true},
       {"ab\x81", "AB\x82", false},
+      // 0xFF starts no character in code page 936: the letter after it folds.
+      {"\xff" "a", "\xff" "A", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NamesEqualIgnoringCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
     EXPECT_EQ(NamesEqualIgnoringCase(c.b, c.a), c.equal) << c.b << " / " << c.a;
+  }
+}
+
+TEST(NameFilter, FoldedNamesAreEqualExactlyWhenTheNamesAre) {
+  const std::string names[] = {"Zhang", "zHANG", "\x81\x41", "\x81\x61", "x\x81\x41", "X\x81\x41",
+                               "ab\x81", "AB\x81", "\xff" "a", "\xff" "A", "[", "{", ""};
+  for (const std::string& a : names) {
+    for (const std::string& b : names) {
+      EXPECT_EQ(FoldName(a) == FoldName(b), NamesEqualIgnoringCase(a, b)) << a << " / " << b;
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Files held in memory, with failures on demand: an open that fails, or a read that fails once a
-// given number of bytes has been read.
+// Files held in memory, with failures on demand: an open that fails, a read that fails once a
+// given number of bytes has been read, or a file whose reads fail while it can still be replaced.
 
 #include <cstring>
 #include <map>
@@ -17,6 +17,7 @@ struct MemoryFile {
   bool FailOpen = false;
   std::optional<std::size_t> FailReadAfter;  // bytes delivered before the read error
   bool ReadOnly = false;                     // writes fail and leave the bytes alone
+  bool ReadFails = false;                    // every read fails, but a whole-file write replaces it
 };
 
 class MemoryFileSystem final : public platform::IFileSystem {
@@ -36,6 +37,9 @@ class MemoryFileSystem final : public platform::IFileSystem {
     if (it == Files.end()) return std::nullopt;
     if (it->second.FailOpen) {
       throw platform::FileError(platform::FileError::Operation::Open, path, "Sharing violation");
+    }
+    if (it->second.ReadFails) {
+      throw platform::FileError(platform::FileError::Operation::Read, path, "Input/output error");
     }
     return Text(path);
   }
@@ -77,7 +81,7 @@ class MemoryFileSystem final : public platform::IFileSystem {
 
     std::size_t Read(std::span<std::byte> buffer) override {
       std::size_t n = std::min(buffer.size(), file_.Bytes.size() - position_);
-      if (file_.FailReadAfter && position_ + n > *file_.FailReadAfter) {
+      if (file_.ReadFails || (file_.FailReadAfter && position_ + n > *file_.FailReadAfter)) {
         throw platform::FileError(platform::FileError::Operation::Read, path_, "Input/output error");
       }
       if (n > 0) std::memcpy(buffer.data(), file_.Bytes.data() + position_, n);

@@ -6,14 +6,48 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 
 #include "platform/file_system.h"
+#include "platform/temporary_file_name.h"
 
 namespace kelvash::platform {
 
 namespace {
+
+// The state letter and the start time (clock ticks after boot) from /proc/<pid>/stat.
+struct ProcStat {
+  char state = '?';
+  std::uint64_t started = 0;
+};
+
+enum class ProcLookup { Found, Gone, Unknown };
+
+ProcLookup ReadProcStat(const std::string& which, ProcStat& out) {
+  const int fd = ::open(("/proc/" + which + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ESRCH ? ProcLookup::Gone : ProcLookup::Unknown;
+  std::array<char, 1024> buffer{};
+  const ssize_t got = ::read(fd, buffer.data(), buffer.size() - 1);
+  ::close(fd);
+  if (got <= 0) return ProcLookup::Unknown;
+  const std::string text(buffer.data(), static_cast<std::size_t>(got));
+  // The command name in parentheses may hold blanks; the fields after it do not.
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return ProcLookup::Unknown;
+  std::istringstream fields(text.substr(close + 1));
+  std::string field;
+  for (int index = 3; fields >> field; ++index) {
+    if (index == 3) out.state = field.empty() ? '?' : field[0];
+    if (index == 22) {
+      out.started = std::strtoull(field.c_str(), nullptr, 10);
+      return ProcLookup::Found;
+    }
+  }
+  return ProcLookup::Unknown;
+}
 
 class PosixReadOnlyFile final : public IReadOnlyFile {
  public:
@@ -86,9 +120,16 @@ class PosixFileSystem final : public IFileSystem {
     if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) fail("the file is read-only");
     if (::stat(folder.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) fail("the folder is read-only");
 
-    std::string temp = path + ".XXXXXX.tmp";
-    const int fd = ::mkstemps(temp.data(), 4);
-    if (fd < 0) fail(std::strerror(errno));
+    static std::atomic<std::uint32_t> serial{0};
+    const std::string prefix = path.substr(0, path.size() - NameOf(path).size());
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      temp = prefix + TemporaryFileName(NameOf(path), CurrentProcessStamp(), serial++);
+      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0 && errno != EEXIST && errno != EINTR) fail(std::strerror(errno));
+    }
+    if (fd < 0) fail(std::strerror(EEXIST));
     auto discard = [&](int error) {
       ::close(fd);
       ::unlink(temp.c_str());
@@ -123,20 +164,21 @@ class PosixFileSystem final : public IFileSystem {
 
  private:
   // A write cut off by a crash or a kill leaves its temporary file behind; the next write that
-  // succeeds clears such leftovers away.
+  // succeeds clears away those whose writer has died. A file another process may still be
+  // writing, or one this program did not name, stays.
   static void RemoveStaleTemporaries(const std::string& folder, const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
     DIR* listing = ::opendir(folder.c_str());
     if (listing == nullptr) return;
     while (const dirent* entry = ::readdir(listing)) {
-      const std::string name = entry->d_name;
-      if (name.size() > prefix.size() + 4 && name.rfind(prefix, 0) == 0 &&
-          name.compare(name.size() - 4, 4, ".tmp") == 0) {
-        ::unlinkat(::dirfd(listing), name.c_str(), 0);
-      }
+      const auto writer = WriterOfTemporaryFile(NameOf(path), entry->d_name);
+      if (writer && !MayStillRun(*writer)) ::unlinkat(::dirfd(listing), entry->d_name, 0);
     }
     ::closedir(listing);
+  }
+
+  static std::string NameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
   }
 
   static std::string FolderOf(const std::string& path) {
@@ -148,6 +190,35 @@ class PosixFileSystem final : public IFileSystem {
 };
 
 }  // namespace
+
+ProcessStamp CurrentProcessStamp() {
+  ProcStat stat;
+  ReadProcStat("self", stat);
+  return ProcessStamp{static_cast<std::uint64_t>(::getpid()), stat.started};
+}
+
+std::optional<ProcessStamp> RunningProcessStamp(std::uint64_t pid) {
+  ProcStat stat;
+  if (ReadProcStat(std::to_string(pid), stat) != ProcLookup::Found) return std::nullopt;
+  if (stat.state == 'Z' || stat.state == 'X') return std::nullopt;
+  return ProcessStamp{pid, stat.started};
+}
+
+bool MayStillRun(const ProcessStamp& writer) {
+  ProcStat self;
+  if (ReadProcStat("self", self) != ProcLookup::Found) return true;  // no /proc: nothing shows
+  ProcStat stat;
+  switch (ReadProcStat(std::to_string(writer.pid), stat)) {
+    case ProcLookup::Gone:
+      return false;
+    case ProcLookup::Unknown:
+      return true;
+    case ProcLookup::Found:
+      break;
+  }
+  // A zombie has stopped writing; a different start time is another process under a reused id.
+  return stat.started == writer.started && stat.state != 'Z' && stat.state != 'X';
+}
 
 IFileSystem& NativeFileSystem() {
   static PosixFileSystem instance;

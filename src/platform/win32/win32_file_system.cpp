@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/replace_steps.h"
+#include "platform/temporary_file_name.h"
 #include "platform/win32/win32_text.h"
 
 namespace kelvash::platform {
@@ -46,6 +49,155 @@ bool IsMissingError(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
          error == ERROR_INVALID_NAME;
 }
+
+std::string NameOf(const std::string& path) {
+  const auto slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.size() - NameOf(path).size()); }
+
+// Scanners and indexers report their brief hold on a file through whichever of these the step
+// that met it returns.
+StepResult Classify(DWORD error) {
+  switch (error) {
+    case ERROR_SUCCESS:
+      return StepResult::Done;
+    case ERROR_ACCESS_DENIED:
+      return StepResult::Denied;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+      return StepResult::Locked;
+    default:
+      return StepResult::Failed;
+  }
+}
+
+DWORD WriteAll(HANDLE handle, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+    if (!::WriteFile(handle, bytes.data() + done, chunk, &written, nullptr)) return ::GetLastError();
+    done += written;
+  }
+  return ERROR_SUCCESS;
+}
+
+class Win32ReplaceSteps final : public IReplaceSteps {
+ public:
+  explicit Win32ReplaceSteps(const std::string& path) : path_(path), target_(win32::Utf8ToWide(path)) {}
+  ~Win32ReplaceSteps() override {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  Win32ReplaceSteps(const Win32ReplaceSteps&) = delete;
+  Win32ReplaceSteps& operator=(const Win32ReplaceSteps&) = delete;
+
+  DWORD LastError() const { return error_; }
+
+  // Replacing would go around the read-only attribute; the operator set it to keep the file.
+  bool FileIsReadOnly() override {
+    const DWORD attributes = ::GetFileAttributesW(target_.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0) return false;
+    error_ = ERROR_ACCESS_DENIED;
+    return true;
+  }
+
+  bool FileExists() override { return ::GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+  StepResult CreateTemporary() override {
+    static std::uint32_t serial = 0;
+    const ProcessStamp self = CurrentProcessStamp();
+    DWORD error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
+      temp_ = win32::Utf8ToWide(FolderOf(path_) + TemporaryFileName(NameOf(path_), self, serial++));
+      handle_ = ::CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle_ != INVALID_HANDLE_VALUE) return StepResult::Done;
+      error = ::GetLastError();
+    }
+    temp_.clear();
+    return Result(error);
+  }
+
+  StepResult WriteTemporary(std::string_view bytes) override {
+    DWORD error = WriteAll(handle_, bytes);
+    if (error == ERROR_SUCCESS && !::FlushFileBuffers(handle_)) error = ::GetLastError();
+    ::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    return Result(error);
+  }
+
+  // ReplaceFileW keeps the file's identity: its access rights, attributes and creation time.
+  // Where there is no file yet there is nothing to keep.
+  StepResult ReplaceWithTemporary() override {
+    if (FileExists()) {
+      // Wine's ReplaceFileW makes a file of its own ("rf*.tmp") in the folder before it meets a
+      // hold on the file, and leaves it there when it fails; asking first for the access that the
+      // replace needs keeps a retried replace from littering the folder.
+      const HANDLE probe = ::CreateFileW(target_.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (probe == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) return Result(error);
+      } else {
+        ::CloseHandle(probe);
+      }
+      if (::ReplaceFileW(target_.c_str(), temp_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                         nullptr)) {
+        return StepResult::Done;
+      }
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND) return Result(error);
+    }
+    if (::MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return StepResult::Done;
+    }
+    return Result(::GetLastError());
+  }
+
+  void DiscardTemporary() override {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!temp_.empty()) ::DeleteFileW(temp_.c_str());
+  }
+
+  StepResult WriteInPlace(std::string_view bytes) override {
+    const HANDLE file = ::CreateFileW(target_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return Result(::GetLastError());
+    DWORD error = WriteAll(file, bytes);
+    if (error == ERROR_SUCCESS && !::SetEndOfFile(file)) error = ::GetLastError();
+    if (error == ERROR_SUCCESS && !::FlushFileBuffers(file)) error = ::GetLastError();
+    ::CloseHandle(file);
+    return Result(error);
+  }
+
+  // About two seconds in all, waiting longer each time: such a hold lasts some hundred
+  // milliseconds, and the operator waits for the answer.
+  bool WaitBeforeRetry() override {
+    const ULONGLONG now = ::GetTickCount64();
+    if (now >= deadline_) return false;
+    ::Sleep(static_cast<DWORD>(std::min<ULONGLONG>(delay_, deadline_ - now)));
+    delay_ = std::min<DWORD>(delay_ * 2, 250);
+    return true;
+  }
+
+ private:
+  StepResult Result(DWORD error) {
+    if (error != ERROR_SUCCESS) error_ = error;
+    return Classify(error);
+  }
+
+  std::string path_;
+  std::wstring target_;
+  std::wstring temp_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  DWORD error_ = ERROR_SUCCESS;
+  ULONGLONG deadline_ = ::GetTickCount64() + 2000;
+  DWORD delay_ = 10;
+};
 
 class Win32FileSystem final : public IFileSystem {
  public:
@@ -96,63 +248,69 @@ class Win32FileSystem final : public IFileSystem {
     }
   }
 
+
   void WriteFileAtomically(const std::string& path, std::string_view bytes) override {
-    const std::wstring target = win32::Utf8ToWide(path);
-    auto fail = [&path](DWORD error) {
-      throw FileError(FileError::Operation::Write, path, win32::SystemErrorText(error));
-    };
-    // Replacing would go around the read-only attribute; the operator set it to keep the file.
-    const DWORD attributes = ::GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      fail(ERROR_ACCESS_DENIED);
+    Win32ReplaceSteps steps(path);
+    if (!ReplaceFileContents(steps, bytes)) {
+      throw FileError(FileError::Operation::Write, path, win32::SystemErrorText(steps.LastError()));
     }
+    RemoveStaleTemporaries(path);
+  }
 
-    std::wstring temp;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    for (unsigned attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-      temp = target + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-             std::to_wstring(::GetTickCount() + attempt) + L".tmp";
-      handle = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) fail(::GetLastError());
-    }
-    if (handle == INVALID_HANDLE_VALUE) fail(ERROR_FILE_EXISTS);
-
-    DWORD error = ERROR_SUCCESS;
-    std::size_t done = 0;
-    while (error == ERROR_SUCCESS && done < bytes.size()) {
-      DWORD written = 0;
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-      if (!::WriteFile(handle, bytes.data() + done, chunk, &written, nullptr)) error = ::GetLastError();
-      done += written;
-    }
-    if (error == ERROR_SUCCESS && !::FlushFileBuffers(handle)) error = ::GetLastError();
-    ::CloseHandle(handle);
-    if (error == ERROR_SUCCESS &&
-        !::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      error = ::GetLastError();
-    }
-    if (error != ERROR_SUCCESS) {
-      ::DeleteFileW(temp.c_str());
-      fail(error);
-    }
-    // A write cut off by a crash or a kill leaves its temporary file behind; the next write that
-    // succeeds clears such leftovers away.
-    const std::wstring pattern = target + L".*.tmp";
+ private:
+  // A write cut off by a crash or a kill leaves its temporary file behind; the next write that
+  // succeeds clears away those whose writer has died. A file another process may still be
+  // writing, or one this program did not name, stays.
+  static void RemoveStaleTemporaries(const std::string& path) {
+    const std::wstring pattern = win32::Utf8ToWide(path + ".kelvash-*.tmp");
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      const std::wstring::size_type slash = target.find_last_of(L"\\/");
-      const std::wstring folder = slash == std::wstring::npos ? L"" : target.substr(0, slash + 1);
-      do {
-        ::DeleteFileW((folder + found.cFileName).c_str());
-      } while (::FindNextFileW(search, &found));
-      ::FindClose(search);
-    }
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+      const std::string name = win32::WideToUtf8(found.cFileName);
+      const auto writer = WriterOfTemporaryFile(NameOf(path), name);
+      if (writer && !MayStillRun(*writer)) ::DeleteFileW(win32::Utf8ToWide(FolderOf(path) + name).c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
   }
 };
 
+std::uint64_t CreationTime(HANDLE process) {
+  FILETIME created{};
+  FILETIME exited{};
+  FILETIME kernel{};
+  FILETIME user{};
+  if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
 }  // namespace
+
+ProcessStamp CurrentProcessStamp() {
+  return ProcessStamp{::GetCurrentProcessId(), CreationTime(::GetCurrentProcess())};
+}
+
+std::optional<ProcessStamp> RunningProcessStamp(std::uint64_t pid) {
+  const HANDLE process =
+      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return std::nullopt;
+  std::optional<ProcessStamp> stamp;
+  if (::WaitForSingleObject(process, 0) == WAIT_TIMEOUT) stamp = ProcessStamp{pid, CreationTime(process)};
+  ::CloseHandle(process);
+  return stamp;
+}
+
+bool MayStillRun(const ProcessStamp& writer) {
+  const HANDLE process =
+      ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, static_cast<DWORD>(writer.pid));
+  // No process has this id any more; any other refusal leaves the question open.
+  if (process == nullptr) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+  const bool exited = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  const std::uint64_t started = CreationTime(process);
+  ::CloseHandle(process);
+  // An exited process, or another one under a reused id, writes nothing more.
+  return !exited && started == writer.started;
+}
 
 IFileSystem& NativeFileSystem() {
   static Win32FileSystem instance;

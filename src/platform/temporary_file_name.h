@@ -1,0 +1,35 @@
+#pragma once
+// The temporary files that a settings write leaves beside the file only when it is cut off. Each
+// name says which process wrote it, so that a later write removes only what this program made:
+// its own leftovers and those of writers that have since died, never a file that another
+// running process may be writing, nor any name it did not make.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelvash::platform {
+
+// A process, told apart from a later one that reuses its id by when it started (in the
+// system's own units).
+struct ProcessStamp {
+  std::uint64_t pid = 0;
+  std::uint64_t started = 0;
+  bool operator==(const ProcessStamp&) const = default;
+};
+
+// "<fileName>.kelvash-<pid>-<started>-<serial>.tmp"
+std::string TemporaryFileName(std::string_view fileName, const ProcessStamp& writer, std::uint32_t serial);
+// The writer named by a temporary file of `fileName`; nullopt for any other name.
+std::optional<ProcessStamp> WriterOfTemporaryFile(std::string_view fileName, std::string_view candidate);
+
+// Supplied by each platform.
+ProcessStamp CurrentProcessStamp();
+// The stamp of the running process with this id; nullopt when none runs or the system will
+// not tell.
+std::optional<ProcessStamp> RunningProcessStamp(std::uint64_t pid);
+// False only when the system shows that this process no longer runs.
+bool MayStillRun(const ProcessStamp& writer);
+
+}  // namespace kelvash::platform
