@@ -1,0 +1,164 @@
+#include "export/rankings_json.h"
+
+#include <cstdio>
+
+#include "export/json_reader.h"
+
+namespace kelvash::web {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+std::string Hex(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const char b : bytes) {
+    const auto u = static_cast<unsigned char>(b);
+    out.push_back(kHexDigits[u >> 4]);
+    out.push_back(kHexDigits[u & 0xF]);
+  }
+  return out;
+}
+
+std::optional<std::string> Unhex(std::string_view hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int high = nibble(hex[i]);
+    const int low = nibble(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out.push_back(static_cast<char>(high * 16 + low));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string MovementName(MoveKind kind) {
+  switch (kind) {
+    case MoveKind::Up: return "up";
+    case MoveKind::Down: return "down";
+    case MoveKind::Same: return "same";
+    case MoveKind::New: break;
+  }
+  return "new";
+}
+
+std::string JsonString(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size() + 2);
+  out.push_back('"');
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '<': out += "\\u003c"; break;
+      case '>': out += "\\u003e"; break;
+      case '&': out += "\\u0026"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          out += escaped;
+        } else if (c == 0xE2 && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(utf8[i + 2]) == 0xA8 || static_cast<unsigned char>(utf8[i + 2]) == 0xA9)) {
+          // U+2028 and U+2029 end a line inside a script.
+          out += static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+          i += 2;
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string WriteRankingsJson(const ExportSnapshot& snapshot) {
+  const ExportInfo& info = snapshot.Info;
+  std::string out;
+  std::size_t rows = 0;
+  for (const ExportRanking& r : snapshot.Rankings) rows += r.Rows.size();
+  out.reserve(1024 + rows * 160);
+  out += "{\n  \"format\": " + JsonString(kRankingsFormat) + ",\n  \"version\": 1,\n";
+  out += "  \"computedAt\": " + JsonString(platform::FormatIso8601(info.ComputedAt)) + ",\n";
+  out += "  \"computedAtLocal\": " + JsonString(platform::FormatDateTime(info.ComputedAt)) + ",\n";
+  out += "  \"minLevel\": " + std::to_string(info.MinLevel) + ",\n";
+  out += "  \"maxLevel\": " + std::to_string(info.MaxLevel) + ",\n";
+  out += "  \"maxCount\": " + std::to_string(info.MaxCount) + ",\n";
+  out += "  \"rankings\": [";
+  bool firstRanking = true;
+  for (const ExportRanking& r : snapshot.Rankings) {
+    out += firstRanking ? "\n" : ",\n";
+    firstRanking = false;
+    out += "    {\n      \"index\": " + std::to_string(r.Index) + ",\n";
+    out += "      \"key\": " + JsonString(r.Key) + ",\n";
+    out += "      \"caption\": " + JsonString(r.Caption) + ",\n";
+    out += "      \"valueHeader\": " + JsonString(r.Columns.back()) + ",\n";
+    out += "      \"columns\": [";
+    for (std::size_t i = 0; i < r.Columns.size(); ++i) out += (i ? ", " : "") + JsonString(r.Columns[i]);
+    out += "],\n      \"entries\": [";
+    bool firstRow = true;
+    for (const ExportRow& row : r.Rows) {
+      out += firstRow ? "\n" : ",\n";
+      firstRow = false;
+      out += "        {\"rank\": " + std::to_string(row.Rank);
+      out += ", \"name\": " + JsonString(row.Name);
+      out += ", \"nameGbk\": \"" + Hex(row.NameGbk) + "\"";
+      out += ", \"profession\": " + JsonString(row.Profession);
+      out += ", \"gender\": " + JsonString(row.Gender);
+      out += ", \"value\": " + std::to_string(row.Value);
+      out += ", \"movement\": \"" + MovementName(row.Move.Kind) + "\"";
+      out += ", \"places\": " + std::to_string(row.Move.Places) + "}";
+    }
+    out += firstRow ? "]\n    }" : "\n      ]\n    }";
+  }
+  out += "\n  ]\n}\n";
+  return out;
+}
+
+PreviousRanks ReadPreviousRanks(std::string_view json) {
+  PreviousRanks ranks;
+  const std::optional<JsonValue> document = ParseJson(json);
+  if (!document) return ranks;
+  const JsonValue* format = document->Member("format");
+  const JsonValue* rankings = document->Member("rankings");
+  if (format == nullptr || format->kind != JsonValue::Kind::String || format->text != kRankingsFormat ||
+      rankings == nullptr || rankings->kind != JsonValue::Kind::Array) {
+    return ranks;
+  }
+  PreviousRanks read;
+  for (const JsonValue& ranking : rankings->items) {
+    const JsonValue* index = ranking.Member("index");
+    const JsonValue* entries = ranking.Member("entries");
+    const std::int64_t i = index != nullptr ? index->AsInteger().value_or(-1) : -1;
+    if (i < 0 || i >= ranking::kRankingCategoryCount || entries == nullptr || entries->kind != JsonValue::Kind::Array) {
+      return ranks;
+    }
+    auto& names = read[static_cast<std::size_t>(i)];
+    for (const JsonValue& entry : entries->items) {
+      const JsonValue* rank = entry.Member("rank");
+      const JsonValue* name = entry.Member("nameGbk");
+      const std::int64_t r = rank != nullptr ? rank->AsInteger().value_or(0) : 0;
+      const auto bytes = name != nullptr && name->kind == JsonValue::Kind::String ? Unhex(name->text) : std::nullopt;
+      if (r < 1 || r > INT32_MAX || !bytes) return ranks;
+      // Two characters may share a name's bytes; the better place is the one that counts.
+      const auto [it, added] = names.emplace(*bytes, static_cast<int>(r));
+      if (!added && it->second > r) it->second = static_cast<int>(r);
+    }
+  }
+  return read;
+}
+
+}  // namespace kelvash::web
