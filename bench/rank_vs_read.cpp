@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "character_db_writer.h"
+#include "export/web_export.h"
 #include "platform/file_system.h"
 #include "ranking/compute_rankings.h"
 
@@ -69,6 +70,28 @@ double Rank(const std::string& path, kelvash::ranking::ComputationSummary& summa
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Fourteen full rankings of 2000 entries, the most a list can hold, exported into `folder` on
+// top of an earlier export of other lists, so the movement is read and measured too.
+double ExportFullRankings(const std::string& folder, kelvash::web::ExportedFiles& written) {
+  using namespace kelvash::ranking;
+  std::mt19937_64 rng(7);
+  RankingLists before, lists;
+  for (RankingLists* target : {&before, &lists}) {
+    for (const RankingCategory c : kAllCategories) {
+      for (std::size_t i = 0; i < 2000; ++i) {
+        const kelvash::tools::CharacterSpec who = kelvash::tools::RandomCharacter(i, rng);
+        const auto value = static_cast<std::uint32_t>(rng() % 100000);
+        target->InsertAndTrim(c, value, MakeRankEntry(who.Name, who.Job % 3, who.Gender % 2, value), 2000);
+      }
+    }
+  }
+  const kelvash::web::ExportInfo info{{2026, 12, 16, 6, 0, 0, 480}, 1, 150, 2000};
+  kelvash::web::ExportRankings(before, info, kelvash::platform::NativeFileSystem(), folder);
+  const auto start = Clock::now();
+  written = kelvash::web::ExportRankings(lists, info, kelvash::platform::NativeFileSystem(), folder);
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -116,6 +139,17 @@ int main(int argc, char** argv) {
   std::printf("ratio ranking / read: %.3f (goal <= 1.15)\n", rank / read);
   std::printf("peak RSS: %.1f MB (%.1f MB before the runs; goal < 16 MB)\n", static_cast<double>(PeakRssKb()) / 1024,
               static_cast<double>(rssBefore) / 1024);
+
+  const std::string folder = (std::filesystem::temp_directory_path() / "kelvash-bench-web").string();
+  std::vector<double> exports;
+  kelvash::web::ExportedFiles written;
+  for (int r = 0; r < rounds; ++r) exports.push_back(ExportFullRankings(folder, written));
+  const double exported = Median(exports);
+  std::printf("web export of 14 rankings x 2000 entries (median of %d): %.3f s = %.1f%% of the ranking (goal < 5%%)\n",
+              rounds, exported, 100.0 * exported / rank);
+  std::printf("  index.html %.2f MB, rankings.json %.2f MB\n", static_cast<double>(written.PageBytes) / 1e6,
+              static_cast<double>(written.JsonBytes) / 1e6);
+  std::filesystem::remove_all(folder);
   if (generated) std::filesystem::remove(db);
   return 0;
 }
