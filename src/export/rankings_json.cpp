@@ -128,36 +128,52 @@ std::string WriteRankingsJson(const ExportSnapshot& snapshot) {
   return out;
 }
 
+// Read as a stream: a previous export of fourteen full rankings is some megabytes, and a tree of
+// it would cost more than the whole rest of the export.
 PreviousRanks ReadPreviousRanks(std::string_view json) {
-  PreviousRanks ranks;
-  const std::optional<JsonValue> document = ParseJson(json);
-  if (!document) return ranks;
-  const JsonValue* format = document->Member("format");
-  const JsonValue* rankings = document->Member("rankings");
-  if (format == nullptr || format->kind != JsonValue::Kind::String || format->text != kRankingsFormat ||
-      rankings == nullptr || rankings->kind != JsonValue::Kind::Array) {
-    return ranks;
-  }
+  JsonStream stream(json);
+  std::string format;
+  bool sawRankings = false;
   PreviousRanks read;
-  for (const JsonValue& ranking : rankings->items) {
-    const JsonValue* index = ranking.Member("index");
-    const JsonValue* entries = ranking.Member("entries");
-    const std::int64_t i = index != nullptr ? index->AsInteger().value_or(-1) : -1;
-    if (i < 0 || i >= ranking::kRankingCategoryCount || entries == nullptr || entries->kind != JsonValue::Kind::Array) {
-      return ranks;
-    }
-    auto& names = read[static_cast<std::size_t>(i)];
-    for (const JsonValue& entry : entries->items) {
-      const JsonValue* rank = entry.Member("rank");
-      const JsonValue* name = entry.Member("nameGbk");
-      const std::int64_t r = rank != nullptr ? rank->AsInteger().value_or(0) : 0;
-      const auto bytes = name != nullptr && name->kind == JsonValue::Kind::String ? Unhex(name->text) : std::nullopt;
-      if (r < 1 || r > INT32_MAX || !bytes) return ranks;
-      // Two characters may share a name's bytes; the better place is the one that counts.
-      const auto [it, added] = names.emplace(*bytes, static_cast<int>(r));
-      if (!added && it->second > r) it->second = static_cast<int>(r);
-    }
-  }
+  std::string text;
+  const bool wellFormed = stream.Object([&](const std::string& key) {
+    if (key == "format") return stream.String(format);
+    if (key != "rankings") return stream.Value(nullptr);
+    sawRankings = true;
+    return stream.Array([&] {
+      std::int64_t index = -1;
+      bool sawEntries = false;
+      std::vector<std::pair<std::string, int>> entries;
+      const bool ranking = stream.Object([&](const std::string& field) {
+        if (field == "index") return stream.Integer(index);
+        if (field != "entries") return stream.Value(nullptr);
+        sawEntries = true;
+        return stream.Array([&] {
+          std::int64_t rank = 0;
+          std::optional<std::string> bytes;
+          const bool entry = stream.Object([&](const std::string& name) {
+            if (name == "rank") return stream.Integer(rank);
+            if (name != "nameGbk") return stream.Value(nullptr);
+            if (!stream.String(text)) return false;
+            bytes = Unhex(text);
+            return true;
+          });
+          if (!entry || rank < 1 || rank > INT32_MAX || !bytes) return false;
+          entries.emplace_back(std::move(*bytes), static_cast<int>(rank));
+          return true;
+        });
+      });
+      if (!ranking || !sawEntries || index < 0 || index >= ranking::kRankingCategoryCount) return false;
+      auto& names = read[static_cast<std::size_t>(index)];
+      for (auto& [bytes, rank] : entries) {
+        // Two characters may share a name's bytes; the better place is the one that counts.
+        const auto [it, added] = names.emplace(std::move(bytes), rank);
+        if (!added && it->second > rank) it->second = rank;
+      }
+      return true;
+    });
+  });
+  if (!wellFormed || !stream.AtEnd() || format != kRankingsFormat || !sawRankings) return {};
   return read;
 }
 
