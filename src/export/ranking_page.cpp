@@ -1,5 +1,8 @@
 #include "export/ranking_page.h"
 
+#include <charconv>
+#include <cstdint>
+
 #include "export/gbk_decoder.h"
 #include "ranking/compute_rankings.h"
 
@@ -81,13 +84,23 @@ constexpr std::string_view kScript = R"(<script>
 </script>
 )";
 
+void AppendNumber(std::string& out, std::uint32_t value) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
 void AppendMovement(std::string& out, const Movement& move) {
   switch (move.Kind) {
     case MoveKind::Up:
-      out += "<td class=\"move up\">\xE2\x96\xB2" + std::to_string(move.Places) + "</td>";  // ▲
+      out += "<td class=\"move up\">\xE2\x96\xB2";  // ▲
+      AppendNumber(out, static_cast<std::uint32_t>(move.Places));
+      out += "</td>";
       break;
     case MoveKind::Down:
-      out += "<td class=\"move down\">\xE2\x96\xBC" + std::to_string(move.Places) + "</td>";  // ▼
+      out += "<td class=\"move down\">\xE2\x96\xBC";  // ▼
+      AppendNumber(out, static_cast<std::uint32_t>(move.Places));
+      out += "</td>";
       break;
     case MoveKind::New:
       out += "<td class=\"move new\">\xE6\x96\xB0</td>";  // 新
@@ -100,9 +113,7 @@ void AppendMovement(std::string& out, const Movement& move) {
 
 }  // namespace
 
-std::string HtmlEscape(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
+void AppendHtml(std::string& out, std::string_view utf8) {
   for (const char c : utf8) {
     switch (c) {
       case '<': out += "&lt;"; break;
@@ -119,6 +130,12 @@ std::string HtmlEscape(std::string_view utf8) {
         }
     }
   }
+}
+
+std::string HtmlEscape(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  AppendHtml(out, utf8);
   return out;
 }
 
@@ -157,10 +174,19 @@ std::string RenderRankingPage(const ExportSnapshot& snapshot) {
       out += HtmlEscape(r.Columns[col]) + "</th>";
     }
     out += "<th>&#21319;&#38477;</th></tr></thead>\n<tbody>\n";  // 升降
+    // The bulk of the page: appended piece by piece, with no temporary strings.
     for (const ExportRow& row : r.Rows) {
-      out += "<tr><td class=\"num\">" + std::to_string(row.Rank) + "</td><td class=\"name\">" + HtmlEscape(row.Name) +
-             "</td><td>" + HtmlEscape(row.Profession) + "</td><td>" + HtmlEscape(row.Gender) + "</td><td class=\"num\">" +
-             std::to_string(row.Value) + "</td>";
+      out += "<tr><td class=\"num\">";
+      AppendNumber(out, static_cast<std::uint32_t>(row.Rank));
+      out += "</td><td class=\"name\">";
+      AppendHtml(out, row.Name);
+      out += "</td><td>";
+      AppendHtml(out, row.Profession);
+      out += "</td><td>";
+      AppendHtml(out, row.Gender);
+      out += "</td><td class=\"num\">";
+      AppendNumber(out, row.Value);
+      out += "</td>";
       AppendMovement(out, row.Move);
       out += "</tr>\n";
     }

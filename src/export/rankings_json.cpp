@@ -1,5 +1,7 @@
 #include "export/rankings_json.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 
 #include "export/json_reader.h"
@@ -10,15 +12,18 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-std::string Hex(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
+void AppendHex(std::string& out, std::string_view bytes) {
   for (const char b : bytes) {
     const auto u = static_cast<unsigned char>(b);
     out.push_back(kHexDigits[u >> 4]);
     out.push_back(kHexDigits[u & 0xF]);
   }
-  return out;
+}
+
+void AppendNumber(std::string& out, std::uint32_t value) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
 }
 
 std::optional<std::string> Unhex(std::string_view hex) {
@@ -41,7 +46,7 @@ std::optional<std::string> Unhex(std::string_view hex) {
 
 }  // namespace
 
-std::string MovementName(MoveKind kind) {
+const char* MovementName(MoveKind kind) {
   switch (kind) {
     case MoveKind::Up: return "up";
     case MoveKind::Down: return "down";
@@ -51,9 +56,7 @@ std::string MovementName(MoveKind kind) {
   return "new";
 }
 
-std::string JsonString(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size() + 2);
+void AppendJsonString(std::string& out, std::string_view utf8) {
   out.push_back('"');
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const auto c = static_cast<unsigned char>(utf8[i]);
@@ -82,6 +85,12 @@ std::string JsonString(std::string_view utf8) {
     }
   }
   out.push_back('"');
+}
+
+std::string JsonString(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size() + 2);
+  AppendJsonString(out, utf8);
   return out;
 }
 
@@ -110,17 +119,27 @@ std::string WriteRankingsJson(const ExportSnapshot& snapshot) {
     for (std::size_t i = 0; i < r.Columns.size(); ++i) out += (i ? ", " : "") + JsonString(r.Columns[i]);
     out += "],\n      \"entries\": [";
     bool firstRow = true;
+    // The bulk of the file: appended piece by piece, with no temporary strings.
     for (const ExportRow& row : r.Rows) {
       out += firstRow ? "\n" : ",\n";
       firstRow = false;
-      out += "        {\"rank\": " + std::to_string(row.Rank);
-      out += ", \"name\": " + JsonString(row.Name);
-      out += ", \"nameGbk\": \"" + Hex(row.NameGbk) + "\"";
-      out += ", \"profession\": " + JsonString(row.Profession);
-      out += ", \"gender\": " + JsonString(row.Gender);
-      out += ", \"value\": " + std::to_string(row.Value);
-      out += ", \"movement\": \"" + MovementName(row.Move.Kind) + "\"";
-      out += ", \"places\": " + std::to_string(row.Move.Places) + "}";
+      out += "        {\"rank\": ";
+      AppendNumber(out, static_cast<std::uint32_t>(row.Rank));
+      out += ", \"name\": ";
+      AppendJsonString(out, row.Name);
+      out += ", \"nameGbk\": \"";
+      AppendHex(out, row.NameGbk);
+      out += "\", \"profession\": ";
+      AppendJsonString(out, row.Profession);
+      out += ", \"gender\": ";
+      AppendJsonString(out, row.Gender);
+      out += ", \"value\": ";
+      AppendNumber(out, row.Value);
+      out += ", \"movement\": \"";
+      out += MovementName(row.Move.Kind);
+      out += "\", \"places\": ";
+      AppendNumber(out, static_cast<std::uint32_t>(row.Move.Places));
+      out += "}";
     }
     out += firstRow ? "]\n    }" : "\n      ]\n    }";
   }

@@ -21,6 +21,7 @@ PreviousRanks ReadPreviousRanks(std::string_view json);
 // HTML element (<, >, &) and the line separators are escaped too.
 std::string JsonString(std::string_view utf8);
 
-std::string MovementName(MoveKind kind);
+const char* MovementName(MoveKind kind);
+void AppendJsonString(std::string& out, std::string_view utf8);
 
 }  // namespace kelvash::web
