@@ -642,9 +642,10 @@ const std::wstring kExportFailed = L"\x7F51\x9875\x5BFC\x51FA\x5931\x8D25 ";    
 TEST_F(PluginTest, TheRefreshButtonWritesTheWebPageAndItsJson) {
   tools::WriteCharacterDb(folder.Database(), tools::RandomPopulation(600, 7));
   { std::ofstream(folder.Settings(), std::ios::binary) << "[Setup]\r\nMaxCount=50\r\n[Export]\r\nFolder=..\\www\\rank\r\n"; }
-  const std::string settings = Read(folder.Settings());
   const fs::path web = folder.Server() / L".." / L"www" / L"rank";
   Start();
+  const std::string settings = Read(folder.Settings());  // as start-up leaves it
+  EXPECT_NE(settings.find("[Export]\r\nFolder=..\\www\\rank\r\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(web)) << "nothing before a computation";
   host.Click(ControlId::Button3);
   ASSERT_TRUE(host.PumpUntil([&] { return ExportedJson(web).has_value(); }, 20000));
