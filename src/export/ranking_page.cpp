@@ -143,7 +143,7 @@ std::string RenderRankingPage(const ExportSnapshot& snapshot) {
   std::size_t rows = 0;
   for (const ExportRanking& r : snapshot.Rankings) rows += r.Rows.size();
   std::string out;
-  out.reserve(8192 + rows * 120);
+  out.reserve(8192 + rows * 180);  // a row takes some 150 bytes: one allocation for the whole page
   out += kHead;
 
   const std::string time = platform::FormatDateTime(snapshot.Info.ComputedAt);

@@ -99,7 +99,7 @@ std::string WriteRankingsJson(const ExportSnapshot& snapshot) {
   std::string out;
   std::size_t rows = 0;
   for (const ExportRanking& r : snapshot.Rankings) rows += r.Rows.size();
-  out.reserve(1024 + rows * 160);
+  out.reserve(1024 + rows * 200);  // a row takes some 170 bytes: one allocation for the whole file
   out += "{\n  \"format\": " + JsonString(kRankingsFormat) + ",\n  \"version\": 1,\n";
   out += "  \"computedAt\": " + JsonString(platform::FormatIso8601(info.ComputedAt)) + ",\n";
   out += "  \"computedAtLocal\": " + JsonString(platform::FormatDateTime(info.ComputedAt)) + ",\n";
