@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "character_db_writer.h"
+#include "export/web_export.h"
 #include "platform/file_system.h"
 #include "ranking/compute_rankings.h"
 
@@ -69,6 +71,47 @@ double Rank(const std::string& path, kelvash::ranking::ComputationSummary& summa
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Keeps written files in memory, to tell the export's own work from the disk's.
+class MemoryFiles final : public kelvash::platform::IFileSystem {
+ public:
+  bool FileExists(const std::string& path) override { return files_.count(path) != 0; }
+  std::unique_ptr<kelvash::platform::IReadOnlyFile> OpenReadShared(const std::string& path) override {
+    throw kelvash::platform::FileError(kelvash::platform::FileError::Operation::Open, path, "not kept");
+  }
+  std::optional<std::string> ReadWholeFile(const std::string& path) override {
+    const auto it = files_.find(path);
+    return it == files_.end() ? std::nullopt : std::optional<std::string>(it->second);
+  }
+  void WriteFileAtomically(const std::string& path, std::string_view bytes) override { files_[path] = bytes; }
+  void CreateFolders(const std::string&) override {}
+
+ private:
+  std::map<std::string, std::string> files_;
+};
+
+// Fourteen full rankings of 2000 entries, the most a list can hold, exported into `folder` on
+// top of an earlier export of other lists, so the movement is read and measured too.
+double ExportFullRankings(kelvash::platform::IFileSystem& files, const std::string& folder,
+                          kelvash::web::ExportedFiles& written) {
+  using namespace kelvash::ranking;
+  std::mt19937_64 rng(7);
+  RankingLists before, lists;
+  for (RankingLists* target : {&before, &lists}) {
+    for (const RankingCategory c : kAllCategories) {
+      for (std::size_t i = 0; i < 2000; ++i) {
+        const kelvash::tools::CharacterSpec who = kelvash::tools::RandomCharacter(i, rng);
+        const auto value = static_cast<std::uint32_t>(rng() % 100000);
+        target->InsertAndTrim(c, value, MakeRankEntry(who.Name, who.Job % 3, who.Gender % 2, value), 2000);
+      }
+    }
+  }
+  const kelvash::web::ExportInfo info{{2026, 12, 16, 6, 0, 0, 480}, 1, 150, 2000};
+  kelvash::web::ExportRankings(before, info, files, folder);
+  const auto start = Clock::now();
+  written = kelvash::web::ExportRankings(lists, info, files, folder);
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -116,6 +159,22 @@ int main(int argc, char** argv) {
   std::printf("ratio ranking / read: %.3f (goal <= 1.15)\n", rank / read);
   std::printf("peak RSS: %.1f MB (%.1f MB before the runs; goal < 16 MB)\n", static_cast<double>(PeakRssKb()) / 1024,
               static_cast<double>(rssBefore) / 1024);
+
+  const std::string folder = (std::filesystem::temp_directory_path() / "kelvash-bench-web").string();
+  std::vector<double> exports, inMemory;
+  kelvash::web::ExportedFiles written;
+  for (int r = 0; r < rounds; ++r) {
+    MemoryFiles memory;
+    inMemory.push_back(ExportFullRankings(memory, folder, written));
+    exports.push_back(ExportFullRankings(kelvash::platform::NativeFileSystem(), folder, written));
+  }
+  const double exported = Median(exports);
+  std::printf("web export of 14 rankings x 2000 entries (median of %d): %.3f s = %.1f%% of the ranking (goal < 5%%)\n",
+              rounds, exported, 100.0 * exported / rank);
+  std::printf("  of which building the files in memory: %.3f s\n", Median(inMemory));
+  std::printf("  index.html %.2f MB, rankings.json %.2f MB\n", static_cast<double>(written.PageBytes) / 1e6,
+              static_cast<double>(written.JsonBytes) / 1e6);
+  std::filesystem::remove_all(folder);
   if (generated) std::filesystem::remove(db);
   return 0;
 }

@@ -10,6 +10,11 @@ step "native build and unit tests"
 build_tree native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVASH_TESTS=ON
 ctest --test-dir build/native --output-on-failure --no-tests=error -j "$(nproc)"
 
+step "the ranking page in a real browser (headless chromium)"
+rm -rf build/native/ranking-pages
+build/native/bin/make_ranking_pages build/native/ranking-pages >/dev/null
+/usr/bin/python3 tests/browser/ranking_page_test.py build/native/ranking-pages/web docs
+
 step "unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 build_tree asan -DCMAKE_BUILD_TYPE=Debug -DKELVASH_SANITIZE=ON -DKELVASH_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

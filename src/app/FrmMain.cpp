@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "app/host_channel.h"
+#include "export/export_settings.h"
+#include "export/web_export.h"
+#include "platform/text_codec.h"
 #include "ranking/compute_rankings.h"
 #include "serverlink/ranking_block.h"
 #include "serverlink/refresh_scheduler.h"
@@ -152,10 +155,25 @@ void TFrmKelvash::ComputeRankings() {
     filter.IsExcluded = [&excluded](std::string_view name) { return settings::ContainsName(excluded, name); };
   }
   ControlsObserver observer(c_.PBar, c_.LabelHint);
-  ranking::ComputeRankings(Rankings, filter, env_.Files, std::string(ranking::kCharacterDbPath), env_.Clock,
-                           observer);
+  const ranking::ComputationSummary summary = ranking::ComputeRankings(
+      Rankings, filter, env_.Files, std::string(ranking::kCharacterDbPath), env_.Clock, observer);
   Published = false;
   ShowRanking();
+  ExportToWeb(summary.CompletedAt, filter);
+}
+
+// The export serves the players' website; the rankings, the grid and the game server do not
+// depend on it. A failure is only shown in the status line, and the next computation tries again.
+void TFrmKelvash::ExportToWeb(const platform::LocalDateTime& computedAt, const ranking::RankingFilter& filter) {
+  if (!IniFile) return;
+  const std::optional<std::string> folder = web::ReadExportFolder(*IniFile);
+  if (!folder) return;
+  try {
+    web::ExportRankings(Rankings, {computedAt, filter.MinLevel, filter.MaxLevel, filter.MaxCount}, env_.Files,
+                        platform::GbkToUtf8(*folder));
+  } catch (const std::exception&) {
+    c_.LabelHint.SetText(std::string(kExportFailedPrefix) + platform::FormatDateTime(computedAt));
+  }
 }
 
 void TFrmKelvash::Timer1Timer() {

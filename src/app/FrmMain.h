@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/process_windows.h"
+#include "ranking/compute_rankings.h"
 #include "ranking/ranking_lists.h"
 #include "settings/ini_file.h"
 
@@ -25,6 +26,9 @@ inline constexpr std::string_view kCloseQuestion =
 inline constexpr std::string_view kCloseCaption = "\xcc\xe1\xca\xbe\xd0\xc5\xcf\xa2";   // 提示信息
 inline constexpr std::string_view kNameEntryCaption = "\xca\xe4\xc8\xeb\xd0\xc5\xcf\xa2";  // 输入信息
 inline constexpr std::string_view kNameEntryPrompt = "\xc8\xcb\xce\xef\xc3\xfb\xb3\xc6";   // 人物名称
+
+// The status line after a computation whose web export failed, followed by the computation's time.
+inline constexpr std::string_view kExportFailedPrefix = "\xcd\xf8\xd2\xb3\xb5\xbc\xb3\xf6\xca\xa7\xb0\xdc ";  // 网页导出失败
 
 inline constexpr std::string_view kSettingsFileDisplayName = ".\\VurIzavu.ini";
 
@@ -87,6 +91,8 @@ class TFrmKelvash {
   void PublishRankings();
   void NoteServerDelivery(bool delivered);
   void SchedulingStep();
+  // The web page and JSON of the fresh rankings, when the settings name a folder for them.
+  void ExportToWeb(const platform::LocalDateTime& computedAt, const ranking::RankingFilter& filter);
   void LoadSettings();
   void RewriteNames();
   // The items of ListBoxNames, in list order.

@@ -19,8 +19,11 @@ const char* const kRankUsage =
     "  --max-count N      most entries per ranking, 0 to 65535 (default: settings, else 1000)\n"
     "  --exclude NAME     leave this character out too (letter case ignored); repeatable\n"
     "  --category N|all   ranking 0 to 13 to show in the table (default all)\n"
-    "  --format F         table (default), json, or blocks (the bytes the game server gets)\n"
+    "  --format F         table (default), json, blocks (the bytes the game server gets),\n"
+    "                     or html (the players' ranking page)\n"
     "  --out FILE         write the output to FILE instead of standard output\n"
+    "  --export DIR       write the ranking page index.html and rankings.json into DIR,\n"
+    "                     with each row's movement since the rankings.json already there\n"
     "  --help             show this text\n"
     "\n"
     "Exit status: 0 done (a missing database gives empty rankings), 1 the database or the\n"
@@ -97,12 +100,18 @@ RankOptions ParseRankOptions(const std::vector<std::string>& args) {
         options.Format = OutputFormat::Json;
       } else if (text == "blocks") {
         options.Format = OutputFormat::Blocks;
+      } else if (text == "html") {
+        options.Format = OutputFormat::Html;
       } else {
-        throw UsageError("--format must be table, json or blocks, not \"" + text + "\"");
+        throw UsageError("--format must be table, json, blocks or html, not \"" + text + "\"");
       }
+      options.FormatGiven = true;
     } else if (name == "--out") {
       options.OutPath = value();
       if (options.OutPath.empty()) throw UsageError("--out needs a file name");
+    } else if (name == "--export") {
+      options.ExportFolder = value();
+      if (options.ExportFolder->empty()) throw UsageError("--export needs a folder");
     } else {
       throw UsageError("unknown option \"" + args[i] + "\"");
     }
@@ -110,7 +119,7 @@ RankOptions ParseRankOptions(const std::vector<std::string>& args) {
 
   if (options.NoIni && options.IniPath) throw UsageError("--ini and --no-ini contradict each other");
   if (categoryGiven && options.Category && options.Format != OutputFormat::Table) {
-    throw UsageError("--category selects rankings for the table; json and blocks hold all fourteen");
+    throw UsageError("--category selects rankings for the table; json, blocks and html hold all fourteen");
   }
   return options;
 }

@@ -9,7 +9,7 @@
 
 namespace kelvash::cli {
 
-enum class OutputFormat { Table, Json, Blocks };
+enum class OutputFormat { Table, Json, Blocks, Html };
 
 struct RankOptions {
   std::string DbPath;  // UTF-8
@@ -23,6 +23,8 @@ struct RankOptions {
   std::optional<int> Category;  // nullopt: all fourteen
   OutputFormat Format = OutputFormat::Table;
   std::string OutPath;  // empty: stdout
+  bool FormatGiven = false;
+  std::optional<std::string> ExportFolder;  // UTF-8: write the web page and its JSON there
   bool Help = false;
 };
 

@@ -7,6 +7,8 @@
 
 #include "cli/rank_options.h"
 #include "cli/rank_output.h"
+#include "export/ranking_page.h"
+#include "export/web_export.h"
 #include "platform/text_codec.h"
 #include "ranking/compute_rankings.h"
 #include "settings/name_filter.h"
@@ -49,9 +51,20 @@ class TerminalObserver final : public ranking::IComputationObserver {
   int lastPercent_ = -1;
 };
 
-void WriteOutput(const RankOptions& options, const ranking::RankingLists& lists,
-                 const ranking::ComputationSummary& summary, std::ostream& out) {
+struct ComputedRankings {
+  const ranking::RankingLists& Lists;
+  const ranking::ComputationSummary& Summary;
+  const web::ExportInfo& Info;
+  const web::PreviousRanks& Previous;  // what the page's movement is measured against
+};
+
+void WriteOutput(const RankOptions& options, const ComputedRankings& computed, std::ostream& out) {
+  const ranking::RankingLists& lists = computed.Lists;
+  const ranking::ComputationSummary& summary = computed.Summary;
   switch (options.Format) {
+    case OutputFormat::Html:
+      out << web::RenderRankingPage(web::BuildSnapshot(lists, computed.Info, computed.Previous));
+      break;
     case OutputFormat::Table:
       WriteTable(lists, options.Category, out);
       break;
@@ -116,8 +129,26 @@ int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std:
     return 1;
   }
 
+  const web::ExportInfo info{summary.CompletedAt, filter.MinLevel, filter.MaxLevel, filter.MaxCount};
+  // Read before the export replaces it, so that the page written here matches the exported one.
+  const web::PreviousRanks previous =
+      options.ExportFolder ? web::ReadPreviousExport(env.Files, *options.ExportFolder) : web::PreviousRanks{};
+  if (options.ExportFolder) {
+    try {
+      const web::ExportedFiles written = web::ExportRankings(lists, info, env.Files, *options.ExportFolder);
+      if (!options.FormatGiven && options.OutPath.empty()) {
+        out << "Wrote " << written.PagePath << " and " << written.JsonPath << '\n';
+        return 0;
+      }
+    } catch (const platform::FileError& e) {
+      err << kProgram << e.what() << '\n';
+      return 1;
+    }
+  }
+  const ComputedRankings computed{lists, summary, info, previous};
+
   if (options.OutPath.empty()) {
-    WriteOutput(options, lists, summary, out);
+    WriteOutput(options, computed, out);
     out.flush();
     if (!out) {
       err << kProgram << "cannot write to standard output\n";
@@ -132,7 +163,7 @@ int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std:
     err << kProgram << "Cannot create file \"" << options.OutPath << "\"\n";
     return 1;
   }
-  WriteOutput(options, lists, summary, file);
+  WriteOutput(options, computed, file);
   file.close();
   if (!file) {
     err << kProgram << "Cannot write file \"" << options.OutPath << "\"\n";

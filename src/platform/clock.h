@@ -13,10 +13,13 @@ struct LocalDateTime {
   int hour = 0;    // 0..23
   int minute = 0;  // 0..59
   int second = 0;  // 0..59
+  int utcOffsetMinutes = 0;  // local time minus UTC at that moment, daylight saving included
 };
 
 // "yyyy-mm-dd hh:mm:ss", the form operators see in the status line.
 std::string FormatDateTime(const LocalDateTime& t);
+// ISO 8601 with the offset from UTC: "yyyy-mm-ddThh:mm:ss+hh:mm".
+std::string FormatIso8601(const LocalDateTime& t);
 
 class IClock {
  public:

@@ -58,6 +58,9 @@ class IFileSystem {
   // reach the disk, and then take the file's place. A read-only file or folder refuses the write.
   // On failure the file is unchanged, no temporary file is left, and FileError is thrown.
   virtual void WriteFileAtomically(const std::string& path, std::string_view bytes) = 0;
+  // Creates the folder and any missing folders above it; a folder that already exists is fine.
+  // Throws FileError when one cannot be created (a file in the way, no permission).
+  virtual void CreateFolders(const std::string& path) = 0;
 };
 
 // The running system's file access.

@@ -65,8 +65,9 @@ ComputationSummary ComputeRankings(RankingLists& lists, const RankingFilter& fil
     }
   }
 
+  summary.CompletedAt = clock.LocalNow();
   std::string status(kStatusLastComputedPrefix);
-  status += platform::FormatDateTime(clock.LocalNow());
+  status += platform::FormatDateTime(summary.CompletedAt);
   observer.SetStatusText(status);
   return summary;
 }

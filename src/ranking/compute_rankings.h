@@ -35,6 +35,7 @@ struct ComputationSummary {
   std::int32_t RecordCount = 0;       // the header's count (0 without a header)
   std::int32_t RecordsRead = 0;       // records read in full
   std::int32_t RecordsQualified = 0;  // live, not excluded, within the level range
+  platform::LocalDateTime CompletedAt;  // the time the status text shows
 };
 
 // GBK status texts.

@@ -45,6 +45,10 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defa
   return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
+std::optional<std::string> IniFile::ReadString(std::string_view section, std::string_view key) const {
+  return LoadForReading().ReadString(section, key);
+}
+
 std::vector<std::string> IniFile::ReadSectionValues(std::string_view section) const {
   return LoadForReading().ReadSectionValues(section);
 }

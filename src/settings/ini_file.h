@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@ class IniFile {
   std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t defaultValue) const;
   bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
   std::vector<std::string> ReadSectionValues(std::string_view section) const;
+  // nullopt when the key is absent.
+  std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
 
   // Each throws SettingsWriteError when the file cannot be written.
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);

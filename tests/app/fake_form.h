@@ -239,7 +239,7 @@ class FakePlatform final : public app::IAppPlatform {
 
 class FixedClock final : public platform::IClock {
  public:
-  platform::LocalDateTime now{2026, 12, 15, 9, 8, 7};
+  platform::LocalDateTime now{2026, 12, 15, 9, 8, 7, 480};
   platform::LocalDateTime LocalNow() override { return now; }
 };
 

@@ -17,6 +17,7 @@
 #include <random>
 
 #include "character_db_writer.h"
+#include "export/json_reader.h"
 #include "host_console.h"
 #include "platform/text_codec.h"
 #include "platform/win32/win32_text.h"
@@ -753,6 +754,100 @@ TEST_F(PluginTest, AReadOnlySettingsFileIsReportedAndTheProgramRunsOn) {
   }
   EXPECT_EQ(host.GridRowCount(), 49) << "the 50 designed rows, header included";
   EXPECT_EQ(Read(folder.Settings()), "[Setup]\r\nAutoRun=1\r\n");
+  CloseByHost();
+}
+
+// The web export: both files after the refresh button and after a scheduled computation.
+std::optional<web::JsonValue> ExportedJson(const fs::path& folder) {
+  return web::ParseJson(Read(folder / L"rankings.json"));
+}
+
+bool HasMovement(const fs::path& folder, const std::string& kind) {
+  const auto json = ExportedJson(folder);
+  if (!json || json->Member("rankings") == nullptr) return false;
+  for (const auto& ranking : json->Member("rankings")->items) {
+    for (const auto& entry : ranking.Member("entries")->items) {
+      if (entry.Member("movement")->text == kind) return true;
+    }
+  }
+  return false;
+}
+
+const std::wstring kLastComputed = L"\x4E0A\x6B21\x8BA1\x7B97\x65F6\x95F4: ";  // 上次计算时间:
+const std::wstring kExportFailed = L"\x7F51\x9875\x5BFC\x51FA\x5931\x8D25 ";    // 网页导出失败
+
+TEST_F(PluginTest, TheRefreshButtonWritesTheWebPageAndItsJson) {
+  tools::WriteCharacterDb(folder.Database(), tools::RandomPopulation(600, 7));
+  { std::ofstream(folder.Settings(), std::ios::binary) << "[Setup]\r\nMaxCount=50\r\n[Export]\r\nFolder=..\\www\\rank\r\n"; }
+  const fs::path web = folder.Server() / L".." / L"www" / L"rank";
+  Start();
+  const std::string settings = Read(folder.Settings());  // as start-up leaves it
+  EXPECT_NE(settings.find("[Export]\r\nFolder=..\\www\\rank\r\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(web)) << "nothing before a computation";
+  host.Click(ControlId::Button3);
+  ASSERT_TRUE(host.PumpUntil([&] { return ExportedJson(web).has_value(); }, 20000));
+  const auto json = ExportedJson(web);
+  EXPECT_EQ(json->Member("rankings")->items.size(), 14u);
+  EXPECT_EQ(json->Member("maxCount")->AsInteger(), 50);
+  EXPECT_EQ(json->Member("rankings")->items[0].Member("entries")->items.size(), 50u);
+  const std::string page = Read(web / L"index.html");
+  EXPECT_NE(page.find("</html>"), std::string::npos);
+  EXPECT_EQ(std::count(page.begin(), page.end(), '\n') > 50 * 14 / 2, true);
+  EXPECT_TRUE(HasMovement(web, "new"));
+  EXPECT_EQ(host.Text(ControlId::LabelHint).rfind(kLastComputed, 0), 0u) << "no failure shown";
+  EXPECT_EQ(Read(folder.Settings()), settings) << "the program never writes [Export]";
+  CloseByHost();
+}
+
+TEST_F(PluginTest, AScheduledComputationExportsWithTheMovementSinceTheLastOne) {
+  std::vector<tools::CharacterSpec> people = tools::RandomPopulation(600, 7);
+  tools::WriteCharacterDb(folder.Database(), people);
+  // Automatic computation every 0 hours 0 minutes: at every heartbeat.
+  { std::ofstream(folder.Settings(), std::ios::binary) << "[Setup]\r\nMaxCount=50\r\nAutoRun=1\r\nRunMode=0\r\nHour2=0\r\nMinute2=0\r\n[Export]\r\nFolder=web\r\n"; }
+  const fs::path web = folder.Server() / L"web";
+  Start();
+  ASSERT_TRUE(host.PumpUntil([&] { return ExportedJson(web).has_value(); }, 20000));
+  // Everyone loses a level but one character, who climbs to the top.
+  for (tools::CharacterSpec& c : people) c.Level = static_cast<std::uint16_t>(c.Level == 0 ? 0 : c.Level - 1);
+  people[0].Name = "Climber";
+  people[0].NameLength.reset();
+  people[0].Level = 150;
+  people[0].DeletedMark = 0;
+  people[0].InUseMark = 1;
+  tools::WriteCharacterDb(folder.Database(), people);
+  ASSERT_TRUE(host.PumpUntil([&] { return HasMovement(web, "up") || HasMovement(web, "down"); }, 20000));
+  EXPECT_TRUE(fs::exists(web / L"index.html"));
+  CloseByHost();
+}
+
+TEST_F(PluginTest, AFailingExportIsShownWithoutABoxAndTheGameServerStillGetsItsRankings) {
+  tools::WriteCharacterDb(folder.Database(), tools::RandomPopulation(600, 7));
+  { std::ofstream(folder.Settings(), std::ios::binary) << "[Setup]\r\nMaxCount=50\r\n[Export]\r\nFolder=web\r\n"; }
+  const fs::path web = folder.Server() / L"web";
+  fs::create_directories(web);
+  for (const wchar_t* name : {L"index.html", L"rankings.json"}) {
+    { std::ofstream(web / name, std::ios::binary) << "old"; }
+    ::SetFileAttributesW((web / name).c_str(), FILE_ATTRIBUTE_READONLY);
+  }
+  GameServer server(folder.Server(), L"");
+  ASSERT_TRUE(server.Started());
+  Start();
+  ASSERT_TRUE(host.PumpUntil([&] { return host.Text(ControlId::Label5) == kServerKnown; }, 15000));
+  host.Click(ControlId::Button3);
+  ASSERT_TRUE(host.PumpUntil([&] { return server.Count(kRanking) > 0; }, 20000));
+  host.Pump(2500);
+  EXPECT_EQ(host.FindPluginDialog(), nullptr) << "no modal box";
+  EXPECT_EQ(host.Text(ControlId::LabelHint).rfind(kExportFailed, 0), 0u);
+  EXPECT_EQ(server.Count(kRanking), 14u);
+  EXPECT_GT(host.GridRowCount(), 2);
+  EXPECT_EQ(Read(web / L"rankings.json"), "old");
+  EXPECT_EQ(Read(web / L"index.html"), "old");
+
+  // Writable again: the next computation exports.
+  for (const wchar_t* name : {L"index.html", L"rankings.json"}) ::SetFileAttributesW((web / name).c_str(), FILE_ATTRIBUTE_NORMAL);
+  host.Click(ControlId::Button3);
+  ASSERT_TRUE(host.PumpUntil([&] { return ExportedJson(web).has_value(); }, 20000));
+  EXPECT_EQ(host.Text(ControlId::LabelHint).rfind(kLastComputed, 0), 0u);
   CloseByHost();
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,24 @@ class MemoryFileSystem final : public platform::IFileSystem {
     if (it != Files.end() && (it->second.ReadOnly || it->second.FailOpen)) {
       throw platform::FileError(platform::FileError::Operation::Write, path, "Access is denied");
     }
+    for (const std::string& folder : ReadOnlyFolders) {
+      if (path.rfind(folder + "/", 0) == 0) {
+        throw platform::FileError(platform::FileError::Operation::Write, path, "Access is denied");
+      }
+    }
     Files[path].Bytes.assign(bytes.begin(), bytes.end());
     ++Writes;
+  }
+
+  // Folders are only recorded: a file may be written anywhere, except below a read-only folder.
+  std::set<std::string> Folders;
+  std::set<std::string> ReadOnlyFolders;  // creating these fails, and so does writing inside them
+
+  void CreateFolders(const std::string& path) override {
+    if (ReadOnlyFolders.count(path) != 0 && Folders.count(path) == 0) {
+      throw platform::FileError(platform::FileError::Operation::Write, path, "Access is denied");
+    }
+    Folders.insert(path);
   }
 
   bool FileExists(const std::string& path) override { return Files.count(path) != 0; }

@@ -162,6 +162,20 @@ class PosixFileSystem final : public IFileSystem {
     RemoveStaleTemporaries(folder, path);
   }
 
+  void CreateFolders(const std::string& path) override {
+    std::size_t end = 0;
+    while (end != std::string::npos) {
+      end = path.find('/', end + 1);
+      const std::string part = path.substr(0, end);
+      if (part.empty() || part == "." || part == "..") continue;
+      if (::mkdir(part.c_str(), 0755) == 0) continue;
+      const int error = errno;
+      struct stat st {};
+      if (error == EEXIST && ::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+      throw FileError(FileError::Operation::Write, part, error == EEXIST ? "a file is in the way" : std::strerror(error));
+    }
+  }
+
  private:
   // A write cut off by a crash or a kill leaves its temporary file behind; the next write that
   // succeeds clears away those whose writer has died. A file another process may still be

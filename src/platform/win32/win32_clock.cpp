@@ -5,12 +5,30 @@
 namespace kelvash::platform {
 
 namespace {
+
+int OffsetMinutes(const SYSTEMTIME& utc, const SYSTEMTIME& local) {
+  FILETIME u{}, l{};
+  ::SystemTimeToFileTime(&utc, &u);
+  ::SystemTimeToFileTime(&local, &l);
+  auto ticks = [](const FILETIME& f) {
+    return static_cast<long long>((static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime);
+  };
+  // 100-ns ticks; offsets are whole minutes.
+  return static_cast<int>((ticks(l) - ticks(u)) / 600000000LL);
+}
+
 class Win32Clock final : public IClock {
  public:
   LocalDateTime LocalNow() override {
+    // Local time and its offset from one reading of UTC, so the two always agree.
+    SYSTEMTIME utc{};
+    ::GetSystemTime(&utc);
     SYSTEMTIME t{};
-    ::GetLocalTime(&t);
-    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+    if (!::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &t)) {
+      ::GetLocalTime(&t);
+      return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, 0};
+    }
+    return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, OffsetMinutes(utc, t)};
   }
 };
 }  // namespace

@@ -273,6 +273,25 @@ class Win32FileSystem final : public IFileSystem {
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
   }
+
+  void CreateFolders(const std::string& path) override {
+    const std::wstring wide = win32::Utf8ToWide(path);
+    std::size_t end = 0;
+    while (end != std::wstring::npos) {
+      end = wide.find_first_of(L"\\/", end + 1);
+      const std::wstring part = wide.substr(0, end);
+      // A drive ("C:") or a share's server and name come before any folder that can be made.
+      if (part.empty() || part.back() == L':' || part == L"." || part == L".." ||
+          (part.rfind(L"\\\\", 0) == 0 && std::count(part.begin(), part.end(), L'\\') < 4)) {
+        continue;
+      }
+      if (::CreateDirectoryW(part.c_str(), nullptr)) continue;
+      const DWORD error = ::GetLastError();
+      const DWORD attributes = ::GetFileAttributesW(part.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+      throw FileError(FileError::Operation::Write, win32::WideToUtf8(part), win32::SystemErrorText(error));
+    }
+  }
 };
 
 std::uint64_t CreationTime(HANDLE process) {

@@ -1,0 +1,18 @@
+#pragma once
+// index.html: one self-contained page of the fourteen rankings for players. Styles and script
+// are inline and the page asks for nothing from the network; every text from the database is
+// escaped, so a name shows as text whatever it holds.
+
+#include <string>
+#include <string_view>
+
+#include "export/ranking_snapshot.h"
+
+namespace kelvash::web {
+
+std::string RenderRankingPage(const ExportSnapshot& snapshot);
+
+// UTF-8 text as HTML character data or attribute value.
+std::string HtmlEscape(std::string_view utf8);
+
+}  // namespace kelvash::web

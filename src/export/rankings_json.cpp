@@ -1,0 +1,199 @@
+#include "export/rankings_json.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+
+#include "export/json_reader.h"
+
+namespace kelvash::web {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+void AppendHex(std::string& out, std::string_view bytes) {
+  for (const char b : bytes) {
+    const auto u = static_cast<unsigned char>(b);
+    out.push_back(kHexDigits[u >> 4]);
+    out.push_back(kHexDigits[u & 0xF]);
+  }
+}
+
+void AppendNumber(std::string& out, std::uint32_t value) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
+}
+
+std::optional<std::string> Unhex(std::string_view hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int high = nibble(hex[i]);
+    const int low = nibble(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out.push_back(static_cast<char>(high * 16 + low));
+  }
+  return out;
+}
+
+}  // namespace
+
+const char* MovementName(MoveKind kind) {
+  switch (kind) {
+    case MoveKind::Up: return "up";
+    case MoveKind::Down: return "down";
+    case MoveKind::Same: return "same";
+    case MoveKind::New: break;
+  }
+  return "new";
+}
+
+void AppendJsonString(std::string& out, std::string_view utf8) {
+  out.push_back('"');
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '<': out += "\\u003c"; break;
+      case '>': out += "\\u003e"; break;
+      case '&': out += "\\u0026"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          out += escaped;
+        } else if (c == 0xE2 && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(utf8[i + 2]) == 0xA8 || static_cast<unsigned char>(utf8[i + 2]) == 0xA9)) {
+          // U+2028 and U+2029 end a line inside a script.
+          out += static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+          i += 2;
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+std::string JsonString(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size() + 2);
+  AppendJsonString(out, utf8);
+  return out;
+}
+
+std::string WriteRankingsJson(const ExportSnapshot& snapshot) {
+  const ExportInfo& info = snapshot.Info;
+  std::string out;
+  std::size_t rows = 0;
+  for (const ExportRanking& r : snapshot.Rankings) rows += r.Rows.size();
+  out.reserve(1024 + rows * 200);  // a row takes some 170 bytes: one allocation for the whole file
+  out += "{\n  \"format\": " + JsonString(kRankingsFormat) + ",\n  \"version\": 1,\n";
+  out += "  \"computedAt\": " + JsonString(platform::FormatIso8601(info.ComputedAt)) + ",\n";
+  out += "  \"computedAtLocal\": " + JsonString(platform::FormatDateTime(info.ComputedAt)) + ",\n";
+  out += "  \"minLevel\": " + std::to_string(info.MinLevel) + ",\n";
+  out += "  \"maxLevel\": " + std::to_string(info.MaxLevel) + ",\n";
+  out += "  \"maxCount\": " + std::to_string(info.MaxCount) + ",\n";
+  out += "  \"rankings\": [";
+  bool firstRanking = true;
+  for (const ExportRanking& r : snapshot.Rankings) {
+    out += firstRanking ? "\n" : ",\n";
+    firstRanking = false;
+    out += "    {\n      \"index\": " + std::to_string(r.Index) + ",\n";
+    out += "      \"key\": " + JsonString(r.Key) + ",\n";
+    out += "      \"caption\": " + JsonString(r.Caption) + ",\n";
+    out += "      \"valueHeader\": " + JsonString(r.Columns.back()) + ",\n";
+    out += "      \"columns\": [";
+    for (std::size_t i = 0; i < r.Columns.size(); ++i) out += (i ? ", " : "") + JsonString(r.Columns[i]);
+    out += "],\n      \"entries\": [";
+    bool firstRow = true;
+    // The bulk of the file: appended piece by piece, with no temporary strings.
+    for (const ExportRow& row : r.Rows) {
+      out += firstRow ? "\n" : ",\n";
+      firstRow = false;
+      out += "        {\"rank\": ";
+      AppendNumber(out, static_cast<std::uint32_t>(row.Rank));
+      out += ", \"name\": ";
+      AppendJsonString(out, row.Name);
+      out += ", \"nameGbk\": \"";
+      AppendHex(out, row.NameGbk);
+      out += "\", \"profession\": ";
+      AppendJsonString(out, row.Profession);
+      out += ", \"gender\": ";
+      AppendJsonString(out, row.Gender);
+      out += ", \"value\": ";
+      AppendNumber(out, row.Value);
+      out += ", \"movement\": \"";
+      out += MovementName(row.Move.Kind);
+      out += "\", \"places\": ";
+      AppendNumber(out, static_cast<std::uint32_t>(row.Move.Places));
+      out += "}";
+    }
+    out += firstRow ? "]\n    }" : "\n      ]\n    }";
+  }
+  out += "\n  ]\n}\n";
+  return out;
+}
+
+// Read as a stream: a previous export of fourteen full rankings is some megabytes, and a tree of
+// it would cost more than the whole rest of the export.
+PreviousRanks ReadPreviousRanks(std::string_view json) {
+  JsonStream stream(json);
+  std::string format;
+  bool sawRankings = false;
+  PreviousRanks read;
+  std::string text;
+  const bool wellFormed = stream.Object([&](const std::string& key) {
+    if (key == "format") return stream.String(format);
+    if (key != "rankings") return stream.Value(nullptr);
+    sawRankings = true;
+    return stream.Array([&] {
+      std::int64_t index = -1;
+      bool sawEntries = false;
+      std::vector<std::pair<std::string, int>> entries;
+      const bool ranking = stream.Object([&](const std::string& field) {
+        if (field == "index") return stream.Integer(index);
+        if (field != "entries") return stream.Value(nullptr);
+        sawEntries = true;
+        return stream.Array([&] {
+          std::int64_t rank = 0;
+          std::optional<std::string> bytes;
+          const bool entry = stream.Object([&](const std::string& name) {
+            if (name == "rank") return stream.Integer(rank);
+            if (name != "nameGbk") return stream.Value(nullptr);
+            if (!stream.String(text)) return false;
+            bytes = Unhex(text);
+            return true;
+          });
+          if (!entry || rank < 1 || rank > INT32_MAX || !bytes) return false;
+          entries.emplace_back(std::move(*bytes), static_cast<int>(rank));
+          return true;
+        });
+      });
+      if (!ranking || !sawEntries || index < 0 || index >= ranking::kRankingCategoryCount) return false;
+      auto& names = read[static_cast<std::size_t>(index)];
+      for (auto& [bytes, rank] : entries) {
+        // Two characters may share a name's bytes; the better place is the one that counts.
+        const auto [it, added] = names.emplace(std::move(bytes), rank);
+        if (!added && it->second > rank) it->second = rank;
+      }
+      return true;
+    });
+  });
+  if (!wellFormed || !stream.AtEnd() || format != kRankingsFormat || !sawRankings) return {};
+  return read;
+}
+
+}  // namespace kelvash::web

@@ -1,0 +1,27 @@
+#pragma once
+// rankings.json: what the web export computed, for the operator's own pages and scripts, and the
+// record that the next export measures each row's movement against.
+
+#include <string>
+#include <string_view>
+
+#include "export/ranking_snapshot.h"
+
+namespace kelvash::web {
+
+inline constexpr std::string_view kRankingsFormat = "kelvash-rankings";
+
+std::string WriteRankingsJson(const ExportSnapshot& snapshot);
+
+// The ranks of a previous rankings.json. A file that is not one of ours, or is cut short, or is
+// of another shape gives no ranks at all, so every row counts as new.
+PreviousRanks ReadPreviousRanks(std::string_view json);
+
+// JSON string literal of UTF-8 text, quotes included. Characters that could close a surrounding
+// HTML element (<, >, &) and the line separators are escaped too.
+std::string JsonString(std::string_view utf8);
+
+const char* MovementName(MoveKind kind);
+void AppendJsonString(std::string& out, std::string_view utf8);
+
+}  // namespace kelvash::web

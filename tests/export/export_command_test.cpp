@@ -1,0 +1,84 @@
+// kelvash-rank's web page and export options.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "character_db_writer.h"
+#include "cli/run_kelvash_rank.h"
+#include "export/json_reader.h"
+#include "support/db_image.h"
+#include "support/temp_dir.h"
+
+namespace kelvash::cli {
+namespace {
+
+class ExportCommandTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  std::string db = dir.File("Qel.DB");
+  std::string web = dir.File("web");
+  std::ostringstream out, err;
+
+  int Run(std::vector<std::string> args) {
+    out.str("");
+    err.str("");
+    const RankEnvironment env{platform::NativeFileSystem(), platform::NativeClock(), false, dir.File("VurIzavu.ini")};
+    return RunKelvashRank(args, out, err, env);
+  }
+  void WriteDb(const std::vector<std::string>& names) {
+    std::vector<tools::CharacterSpec> people;
+    std::uint16_t level = 90;
+    for (const std::string& name : names) people.push_back(testing::Character(name, 0, level--));
+    tools::WriteCharacterDb(db, people);
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(std::filesystem::u8path(web + "/" + name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST_F(ExportCommandTest, ExportWritesBothFilesAndTheNextRunMeasuresMovement) {
+  WriteDb({"Alpha", "Beta"});
+  ASSERT_EQ(Run({"--db", db, "--export", web}), 0) << err.str();
+  EXPECT_EQ(out.str(), "Wrote " + web + "/index.html and " + web + "/rankings.json\n");
+  EXPECT_EQ(err.str(), "");
+  const std::string firstPage = Read("index.html");
+  EXPECT_NE(firstPage.find(">Alpha</td>"), std::string::npos);
+
+  // The page written to standard output in the same run is the exported one.
+  WriteDb({"Beta", "Alpha"});
+  ASSERT_EQ(Run({"--db", db, "--export", web, "--format", "html"}), 0) << err.str();
+  EXPECT_EQ(out.str(), Read("index.html"));
+  EXPECT_NE(out.str().find("<td class=\"move up\">\xE2\x96\xB2" "1</td>"), std::string::npos);
+  const auto json = web::ParseJson(Read("rankings.json"));
+  ASSERT_TRUE(json.has_value());
+  EXPECT_EQ(json->Member("rankings")->items.at(0).Member("entries")->items.at(1).Member("movement")->text, "down");
+}
+
+TEST_F(ExportCommandTest, HtmlAloneMarksEveryRowNew) {
+  WriteDb({"Alpha"});
+  const std::string file = dir.File("page.html");
+  ASSERT_EQ(Run({"--db", db, "--format", "html", "--out", file}), 0) << err.str();
+  std::ifstream in(std::filesystem::u8path(file), std::ios::binary);
+  const std::string page(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(page.find("<td class=\"name\">Alpha</td>"), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"move new\">"), std::string::npos);
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(ExportCommandTest, AnExportThatCannotBeWrittenIsAFileError) {
+  WriteDb({"Alpha"});
+  { std::ofstream(std::filesystem::u8path(web)) << "a file where the folder should be"; }
+  EXPECT_EQ(Run({"--db", db, "--export", web + "/inner"}), 1);
+  EXPECT_NE(err.str().find("kelvash-rank: Cannot write file"), std::string::npos) << err.str();
+  EXPECT_EQ(Run({"--db", db, "--export", ""}), 2);
+  EXPECT_NE(err.str().find("--export needs a folder"), std::string::npos);
+  EXPECT_EQ(Run({"--db", db, "--format", "htm"}), 2);
+  EXPECT_NE(err.str().find("table, json, blocks or html"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvash::cli

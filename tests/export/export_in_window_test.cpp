@@ -1,0 +1,128 @@
+// The plug-in's web export, driven through the window's handlers.
+
+#include <gtest/gtest.h>
+
+#include "app/fake_form.h"
+#include "export/json_reader.h"
+#include "platform/text_codec.h"
+#include "ranking/character_db.h"
+#include "support/db_image.h"
+
+namespace kelvash::app {
+namespace {
+
+constexpr std::uint32_t kServer = 4242;
+
+std::string Utf8(const std::string& gbk) { return platform::GbkToUtf8(gbk); }
+
+struct Window {
+  testing::FakeForm f;
+
+  explicit Window(const std::string& settings) {
+    f.SetSettings(settings);
+    f.form.FormCreate();
+    SetCharacters({"Alpha", "Beta", "Gamma"});
+    f.processes.processes = {{{9, "C:\\Game\\R4\\R4Server.exe"}}};
+    f.processes.windows = {{kServer, 9, true, true}};
+    f.platform.answers[kServer] = 1;
+  }
+  // Levels fall in list order, so the first name leads.
+  void SetCharacters(const std::vector<std::string>& names) {
+    std::vector<tools::CharacterSpec> characters;
+    std::uint16_t level = 90;
+    for (const std::string& name : names) characters.push_back(testing::Character(name, 0, level--));
+    f.files.Files[std::string(ranking::kCharacterDbPath)].Bytes = testing::DbImage(characters);
+  }
+  std::vector<std::string> GridRows() const {
+    std::vector<std::string> rows;
+    for (int r = 0; r < f.TopGrid.rowCount; ++r) {
+      std::string row;
+      for (int c = 0; c < 5; ++c) row += f.TopGrid.Cell(c, r) + "|";
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  std::vector<std::string> Publication() {
+    const std::size_t before = f.platform.sent.size();
+    f.form.Timer1Timer();
+    std::vector<std::string> blocks;
+    for (std::size_t i = before; i < f.platform.sent.size(); ++i) {
+      if ((f.platform.sent[i].wParam >> 16) == 1001) blocks.push_back(f.platform.sent[i].block);
+    }
+    return blocks;
+  }
+  std::vector<std::string> OverallMovement() const {
+    const auto json = web::ParseJson(f.files.Text("web/rankings.json"));
+    std::vector<std::string> moves;
+    if (!json) return moves;
+    for (const auto& e : json->Member("rankings")->items.at(0).Member("entries")->items) {
+      moves.push_back(e.Member("name")->text + " " + e.Member("movement")->text);
+    }
+    return moves;
+  }
+};
+
+const std::string kWithExport = "[Setup]\r\nMaxCount=20\r\n[Export]\r\nFolder=web\r\n";
+
+TEST(ExportInWindow, WithoutAFolderNothingIsExportedAndTheSettingsStayAsTheyAre) {
+  for (const std::string settings : {"[Setup]\r\nMaxCount=20\r\n", "[Setup]\r\nMaxCount=20\r\n[Export]\r\nFolder=\r\n"}) {
+    Window w(settings);
+    const std::string before = w.f.Settings();
+    w.f.form.Button3Click();
+    EXPECT_EQ(w.f.files.Files.size(), 2u) << "only the database and the settings";
+    EXPECT_EQ(w.f.Settings(), before);
+    EXPECT_TRUE(w.f.files.Folders.empty());
+  }
+}
+
+TEST(ExportInWindow, TheRefreshButtonAndTheScheduleBothExport) {
+  // Automatic computation every 0 hours 0 minutes: due at every tick.
+  Window w("[Setup]\r\nMaxCount=20\r\nAutoRun=1\r\nRunMode=0\r\nHour2=0\r\nMinute2=0\r\n[Export]\r\nFolder=web\r\n");
+  const std::string settingsBefore = w.f.Settings();
+  w.f.form.Button3Click();
+  EXPECT_NE(w.f.files.Text("web/index.html").find(">Alpha</td>"), std::string::npos);
+  EXPECT_EQ(w.OverallMovement(), (std::vector<std::string>{"Alpha new", "Beta new", "Gamma new"}));
+  EXPECT_EQ(Utf8(w.f.LabelHint.Text()), "上次计算时间: 2026-12-15 09:08:07");
+  const auto json = web::ParseJson(w.f.files.Text("web/rankings.json"));
+  ASSERT_TRUE(json.has_value());
+  EXPECT_EQ(json->Member("computedAt")->text, "2026-12-15T09:08:07+08:00");
+  EXPECT_EQ(json->Member("maxCount")->AsInteger(), 20);
+
+  w.SetCharacters({"Gamma", "Alpha", "Delta"});
+  w.f.clock.now.second = 9;
+  w.f.platform.tick += 2000;  // the next heartbeat
+  w.f.form.Timer1Timer();
+  EXPECT_EQ(w.OverallMovement(), (std::vector<std::string>{"Gamma up", "Alpha down", "Delta new"}));
+  EXPECT_NE(w.f.files.Text("web/index.html").find(">Delta</td>"), std::string::npos);
+  EXPECT_NE(w.f.files.Text("web/index.html").find(">2026-12-15 09:08:09</time>"), std::string::npos);
+  // The program reads [Export] and never writes it.
+  EXPECT_EQ(w.f.Settings(), settingsBefore);
+}
+
+TEST(ExportInWindow, AFailingExportChangesNeitherTheRankingsNorThePublicationAndIsRetried) {
+  Window plain("[Setup]\r\nMaxCount=20\r\n");
+  Window failing(kWithExport);
+  failing.f.files.ReadOnlyFolders.insert("web");
+
+  plain.f.form.Button3Click();
+  EXPECT_NO_THROW(failing.f.form.Button3Click());
+  EXPECT_EQ(failing.GridRows(), plain.GridRows());
+  EXPECT_FALSE(failing.f.form.Published);
+  EXPECT_TRUE(failing.f.Button3.Enabled());
+  EXPECT_EQ(failing.f.platform.questions, 0);
+  EXPECT_EQ(Utf8(failing.f.LabelHint.Text()), "网页导出失败 2026-12-15 09:08:07");
+  EXPECT_FALSE(failing.f.files.FileExists("web/rankings.json"));
+  const std::vector<std::string> published = failing.Publication();
+  EXPECT_EQ(published.size(), 3u);  // Overall, Warrior, WarriorAttack
+  EXPECT_EQ(published, plain.Publication());
+
+  // The folder becomes writable: the next computation exports and the status line is back.
+  failing.f.files.ReadOnlyFolders.clear();
+  failing.f.form.Button3Click();
+  EXPECT_EQ(Utf8(failing.f.LabelHint.Text()), "上次计算时间: 2026-12-15 09:08:07");
+  EXPECT_TRUE(failing.f.files.FileExists("web/index.html"));
+  EXPECT_TRUE(failing.f.files.FileExists("web/rankings.json"));
+}
+
+}  // namespace
+}  // namespace kelvash::app
