@@ -24,6 +24,7 @@ struct RankOptions {
   OutputFormat Format = OutputFormat::Table;
   std::string OutPath;  // empty: stdout
   bool Help = false;
+  bool Version = false;
 };
 
 // A command line that cannot be run; the message is one line for the operator.

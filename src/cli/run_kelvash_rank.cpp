@@ -7,6 +7,7 @@
 
 #include "cli/rank_options.h"
 #include "cli/rank_output.h"
+#include "kelvash_version.h"
 #include "platform/text_codec.h"
 #include "ranking/compute_rankings.h"
 #include "settings/name_filter.h"
@@ -77,6 +78,10 @@ int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std:
   }
   if (options.Help) {
     out << kRankUsage;
+    return 0;
+  }
+  if (options.Version) {
+    out << "kelvash-rank " KELVASH_VERSION_TEXT "\n";
     return 0;
   }
 
