@@ -7,6 +7,7 @@ packages=(
   cmake g++ make googletest libgtest-dev libbenchmark-dev zlib1g-dev
   g++-mingw-w64-x86-64 g++-mingw-w64-i686
   wine wine64 xvfb fonts-wqy-microhei locales
+  python3 unzip
 )
 
 missing=()
