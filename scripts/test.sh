@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every test: the unit tests natively, again under AddressSanitizer + UndefinedBehaviorSanitizer,
 # and on Windows (x86_64 under Wine); the i686 build; and the end-to-end comparison of the
-# Windows and native programs. Stops at the first failure.
+# Windows and native programs; the release archive. Stops at the first failure.
 source "$(dirname "$0")/common.sh"
 
 step() { printf '\n=== %s\n' "$*"; }
@@ -43,5 +43,8 @@ KELVASH_EXPECT_ACP=1252 KELVASH_EXPECT_DPI=144 LANG=C.UTF-8 LC_ALL=C.UTF-8 \
 step "kelvash-rank.exe gives the native program's bytes, and its text on a console"
 bash tests/e2e/blocks_match.sh build/native/bin build/win64/bin
 bash tests/e2e/console_text.sh build/native/bin build/win64/bin
+
+step "the release archive, built twice, checked and run from a fresh folder"
+bash tests/e2e/release_check.sh build/native/bin build/win64/bin
 
 printf '\nAll tests passed.\n'

@@ -25,6 +25,7 @@ const char* const kRankUsage =
     "  --export DIR       write the ranking page index.html and rankings.json into DIR,\n"
     "                     with each row's movement since the rankings.json already there\n"
     "  --help             show this text\n"
+    "  --version          show the program's version\n"
     "\n"
     "Exit status: 0 done (a missing database gives empty rankings), 1 the database or the\n"
     "output file could not be opened, read or written, 2 a wrong command line.\n";
@@ -67,6 +68,8 @@ RankOptions ParseRankOptions(const std::vector<std::string>& args) {
 
     if (name == "--help" || name == "-h") {
       options.Help = true;
+    } else if (name == "--version") {
+      options.Version = true;
     } else if (name == "--db") {
       options.DbPath = value();
       if (options.DbPath.empty()) throw UsageError("--db needs a path");

@@ -26,6 +26,7 @@ struct RankOptions {
   bool FormatGiven = false;
   std::optional<std::string> ExportFolder;  // UTF-8: write the web page and its JSON there
   bool Help = false;
+  bool Version = false;
 };
 
 // A command line that cannot be run; the message is one line for the operator.

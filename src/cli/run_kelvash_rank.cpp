@@ -9,6 +9,7 @@
 #include "cli/rank_output.h"
 #include "export/ranking_page.h"
 #include "export/web_export.h"
+#include "kelvash_version.h"
 #include "platform/text_codec.h"
 #include "ranking/compute_rankings.h"
 #include "settings/name_filter.h"
@@ -90,6 +91,10 @@ int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std:
   }
   if (options.Help) {
     out << kRankUsage;
+    return 0;
+  }
+  if (options.Version) {
+    out << "kelvash-rank " KELVASH_VERSION_TEXT "\n";
     return 0;
   }
 

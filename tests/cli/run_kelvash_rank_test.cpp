@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "character_db_writer.h"
@@ -150,6 +151,16 @@ TEST_F(RunKelvashRankTest, ExitStatusTellsUsageErrorsFromFileErrors) {
   WriteSampleDb();
   EXPECT_EQ(Run({"--db", db, "--out", dir.File("no/such/folder/x")}), 1);
   EXPECT_NE(err.str().find("no/such/folder"), std::string::npos) << err.str();
+}
+
+TEST_F(RunKelvashRankTest, VersionIsOneLineAndReadsNothing) {
+  WriteSampleDb();
+  EXPECT_EQ(Run({"--db", db, "--version"}), 0);
+  EXPECT_TRUE(std::regex_match(out.str(), std::regex("kelvash-rank [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << out.str();
+  EXPECT_EQ(err.str(), "");
+
+  EXPECT_EQ(Run({"--version", "--no-such-option"}), 2);
+  EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(RunKelvashRankTest, AnUnreadableDatabaseIsExitStatusOne) {
