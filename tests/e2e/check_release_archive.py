@@ -63,6 +63,9 @@ def settings_keys(root):
     for path in (root / "src").rglob("*.cpp"):
         text = path.read_text(encoding="utf-8", errors="replace")
         keys.update(re.findall(r'Read(?:Integer|Bool|String)\(\s*\w+,\s*"(\w+)"', text))
+    for path in (root / "src").rglob("*.h"):
+        text = path.read_text(encoding="utf-8", errors="replace")
+        keys.update(re.findall(r'k\w+Key\s*=\s*"(\w+)"', text))
     if len(keys) < 9:
         fail(f"found only the settings keys {sorted(keys)} in the code: the search no longer matches how it reads them")
     return keys
@@ -81,9 +84,14 @@ def error_texts(root):
         "cannot write to standard output": "src/cli/run_kelvash_rank.cpp",
         " (see --help)": "src/cli/run_kelvash_rank.cpp",
         "The main window could not be created": "src/platform/win32/win32_main_window.cpp",
+        "网页导出失败": "src/app/FrmMain.h",
+        "R4Server权限更高,请以相同权限运行两者": "src/app/FrmMain.cpp",
     }
     for text, source in texts.items():
-        if text not in (root / source).read_text(encoding="utf-8"):
+        code = (root / source).read_text(encoding="utf-8")
+        # The window's Chinese texts sit in the code as escaped GBK bytes.
+        escaped = "".join(f"\\x{b:02x}" if b >= 0x80 else chr(b) for b in text.encode("gbk"))
+        if text not in code and escaped not in code:
             fail(f"{source} no longer holds {text!r}: update the quick starts and this list")
     return [t.replace('\\"', '"') for t in texts]
 
