@@ -686,8 +686,10 @@ TEST_F(PluginTest, StartsWithoutASettingsFileAndSavesEveryChange) {
   // Ticking the check box switches the daily schedule on.
   host.Click(ControlId::CheckBoxAuto);
   ASSERT_TRUE(host.PumpUntil([&] { return Read(folder.Settings()).find("AutoRun=1") != std::string::npos; }, 5000));
-  EXPECT_TRUE(::IsWindowEnabled(host.Control(ControlId::Radio1)));
-  EXPECT_TRUE(::IsWindowEnabled(host.Control(ControlId::EditHour1)));
+  // The plug-in writes the file before it enables the controls: wait for the enabling too.
+  EXPECT_TRUE(host.PumpUntil([&] {
+    return ::IsWindowEnabled(host.Control(ControlId::Radio1)) && ::IsWindowEnabled(host.Control(ControlId::EditHour1));
+  }, 5000));
   EXPECT_FALSE(::IsWindowEnabled(host.Control(ControlId::EditHour2)));
 
   // A Chinese name through the text-entry box, then deleted again.
