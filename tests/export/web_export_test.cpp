@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "export/json_reader.h"
+#include "platform/temporary_file_name.h"
 #include "support/memory_file_system.h"
 #include "support/temp_dir.h"
 
@@ -66,7 +67,12 @@ class KilledFileSystem final : public platform::IFileSystem {
   void CreateFolders(const std::string& p) override { real_.CreateFolders(p); }
   void WriteFileAtomically(const std::string& path, std::string_view bytes) override {
     if (left_-- > 0) return real_.WriteFileAtomically(path, bytes);
-    std::ofstream(std::filesystem::u8path(path + ".killed.tmp"), std::ios::binary)
+    // Named as a write of this program leaves it, by a writer that no longer runs (this process's
+    // id with another start time).
+    const platform::ProcessStamp self = platform::CurrentProcessStamp();
+    const std::filesystem::path target = std::filesystem::u8path(path);
+    const std::string leftover = platform::TemporaryFileName(target.filename().string(), {self.pid, self.started + 1}, 0);
+    std::ofstream(target.parent_path() / leftover, std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
     throw Killed{};
   }
