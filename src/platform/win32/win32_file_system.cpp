@@ -57,6 +57,18 @@ std::string NameOf(const std::string& path) {
 
 std::string FolderOf(const std::string& path) { return path.substr(0, path.size() - NameOf(path).size()); }
 
+// ReplaceFileW takes a relative path with forward slashes ("web/index.html") as an invalid
+// folder, so the replace works on the full path in the system's own form.
+std::wstring FullPathOf(const std::wstring& path) {
+  const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return path;
+  std::wstring full(needed, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return path;
+  full.resize(length);
+  return full;
+}
+
 // Scanners and indexers report their brief hold on a file through whichever of these the step
 // that met it returns.
 StepResult Classify(DWORD error) {
@@ -88,7 +100,8 @@ DWORD WriteAll(HANDLE handle, std::string_view bytes) {
 
 class Win32ReplaceSteps final : public IReplaceSteps {
  public:
-  explicit Win32ReplaceSteps(const std::string& path) : path_(path), target_(win32::Utf8ToWide(path)) {}
+  explicit Win32ReplaceSteps(const std::string& path)
+      : path_(path), target_(FullPathOf(win32::Utf8ToWide(path))), folder_(target_.substr(0, target_.find_last_of(L'\\') + 1)) {}
   ~Win32ReplaceSteps() override {
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
   }
@@ -112,7 +125,7 @@ class Win32ReplaceSteps final : public IReplaceSteps {
     const ProcessStamp self = CurrentProcessStamp();
     DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
-      temp_ = win32::Utf8ToWide(FolderOf(path_) + TemporaryFileName(NameOf(path_), self, serial++));
+      temp_ = folder_ + win32::Utf8ToWide(TemporaryFileName(NameOf(path_), self, serial++));
       handle_ = ::CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle_ != INVALID_HANDLE_VALUE) return StepResult::Done;
       error = ::GetLastError();
@@ -192,6 +205,7 @@ class Win32ReplaceSteps final : public IReplaceSteps {
 
   std::string path_;
   std::wstring target_;
+  std::wstring folder_;  // the target's folder, with its final backslash
   std::wstring temp_;
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   DWORD error_ = ERROR_SUCCESS;
