@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "export/json_reader.h"
+#include "export/written_ranks_reader.h"
 
 namespace kelvash::web {
 
@@ -173,6 +174,12 @@ std::string WriteRankingsJson(const ExportSnapshot& snapshot) {
 // Read as a stream: a previous export of fourteen full rankings is some megabytes, and a tree of
 // it would cost more than the whole rest of the export.
 PreviousRanks ReadPreviousRanks(std::string_view json) {
+  // Nearly always the file is our own, untouched: read it without the general reader's overhead.
+  if (std::optional<PreviousRanks> quick = ReadRanksAsWritten(json)) return std::move(*quick);
+  return ReadPreviousRanksOfAnyLayout(json);
+}
+
+PreviousRanks ReadPreviousRanksOfAnyLayout(std::string_view json) {
   JsonStream stream(json);
   std::string format;
   bool sawRankings = false;
