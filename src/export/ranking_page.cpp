@@ -251,6 +251,8 @@ void RenderRankingPage(const ExportSnapshot& snapshot, std::string& out) {
            HtmlEscape(r.Caption) + "<span class=\"count\"></span></button>\n";
   }
   out += "</nav>\n<main>\n";
+  // The rows are built by the script; without it the page says so instead of showing empty tables.
+  out += "<noscript><p class=\"note\">&#26174;&#31034;&#25490;&#34892;&#38656;&#35201;&#21551;&#29992; JavaScript</p></noscript>\n";  // 显示排行需要启用
 
   for (const ExportRanking& r : snapshot.Rankings) {
     const std::string i = std::to_string(r.Index);
