@@ -60,7 +60,7 @@ bool JsonStream::Object(const std::function<bool(const std::string& key)>& onMem
   std::string key;
   for (;;) {
     key.clear();
-    if (!Peek('"') || !RawString(key) || !Peek(':')) return false;
+    if (!Peek('"') || !RawString(&key) || !Peek(':')) return false;
     ++p_;
     if (!onMember(key)) return false;
     if (Peek('}')) {
@@ -92,7 +92,7 @@ bool JsonStream::Array(const std::function<bool()>& onItem) {
 
 bool JsonStream::String(std::string& out) {
   out.clear();
-  return Peek('"') && RawString(out);
+  return Peek('"') && RawString(&out);
 }
 
 bool JsonStream::Integer(std::int64_t& out) {
@@ -130,7 +130,8 @@ bool JsonStream::Value(JsonValue* out, int depth) {
       });
     case '"':
       v.kind = JsonValue::Kind::String;
-      return RawString(v.text);
+      // A skipped string is still checked, but not kept.
+      return RawString(out != nullptr ? &v.text : nullptr);
     case 't':
       v.kind = JsonValue::Kind::Bool;
       v.boolean = true;
@@ -160,25 +161,28 @@ bool JsonStream::Hex4(unsigned& out) {
   return true;
 }
 
-bool JsonStream::RawString(std::string& out) {
+bool JsonStream::RawString(std::string* out) {
   ++p_;
+  std::string ignored;
+  std::string& text = out != nullptr ? *out : ignored;
   while (p_ < s_.size()) {
+    // A run of plain characters: checked, and kept whole when wanted.
+    const std::size_t run = p_;
+    while (p_ < s_.size() && s_[p_] != '"' && s_[p_] != '\\' && static_cast<unsigned char>(s_[p_]) >= 0x20) ++p_;
+    if (out != nullptr) text.append(s_.data() + run, p_ - run);
+    if (p_ >= s_.size()) return false;
     const char c = s_[p_++];
     if (c == '"') return true;
-    if (static_cast<unsigned char>(c) < 0x20) return false;
-    if (c != '\\') {
-      out.push_back(c);
-      continue;
-    }
+    if (c != '\\') return false;
     if (p_ >= s_.size()) return false;
     const char e = s_[p_++];
     switch (e) {
-      case '"': case '\\': case '/': out.push_back(e); break;
-      case 'b': out.push_back('\b'); break;
-      case 'f': out.push_back('\f'); break;
-      case 'n': out.push_back('\n'); break;
-      case 'r': out.push_back('\r'); break;
-      case 't': out.push_back('\t'); break;
+      case '"': case '\\': case '/': text.push_back(e); break;
+      case 'b': text.push_back('\b'); break;
+      case 'f': text.push_back('\f'); break;
+      case 'n': text.push_back('\n'); break;
+      case 'r': text.push_back('\r'); break;
+      case 't': text.push_back('\t'); break;
       case 'u': {
         unsigned unit = 0;
         if (!Hex4(unit)) return false;
@@ -189,12 +193,13 @@ bool JsonStream::RawString(std::string& out) {
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
           return false;
         }
-        AppendUtf8(out, unit);
+        AppendUtf8(text, unit);
         break;
       }
       default:
         return false;
     }
+    if (out == nullptr) text.clear();
   }
   return false;
 }

@@ -57,7 +57,8 @@ class JsonStream {
   void SkipBlanks();
   bool Literal(std::string_view word);
   bool Hex4(unsigned& out);
-  bool RawString(std::string& out);
+  // Appends the text to `out` when given; checks it either way.
+  bool RawString(std::string* out);
   bool Number(double& out);
   bool Peek(char c);
 

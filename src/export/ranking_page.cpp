@@ -1,7 +1,9 @@
 #include "export/ranking_page.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
+#include <vector>
 
 #include "export/gbk_decoder.h"
 #include "ranking/compute_rankings.h"
@@ -48,10 +50,37 @@ td.up{color:var(--up)}td.down{color:var(--down)}td.new{color:var(--new)}
 <body>
 )";
 
-constexpr std::string_view kScript = R"(<script>
-(function () {
+// The rows are built here from the data above, as text nodes: a name is never parsed as markup,
+// and the page carries each value once instead of a tagged cell per value.
+constexpr std::string_view kScript = R"(;
   var tabs = document.querySelectorAll('nav button');
   var panels = document.querySelectorAll('main section');
+  function cell(row, className, text) {
+    var td = document.createElement('td');
+    if (className) td.className = className;
+    td.textContent = text;
+    row.appendChild(td);
+  }
+  for (var p = 0; p < panels.length; p++) {
+    var list = rankings[p] || [];
+    var rows = document.createDocumentFragment();
+    // Each row is six values: rank, name, profession and gender (as indexes into texts), value, movement.
+    for (var i = 0; i + 5 < list.length; i += 6) {
+      var tr = document.createElement('tr');
+      var move = list[i + 5];
+      cell(tr, 'num', String(list[i]));
+      cell(tr, 'name', list[i + 1]);
+      cell(tr, '', texts[list[i + 2]]);
+      cell(tr, '', texts[list[i + 3]]);
+      cell(tr, 'num', String(list[i + 4]));
+      if (move === null) cell(tr, 'move new', '\u65b0');
+      else if (move > 0) cell(tr, 'move up', '\u25b2' + move);
+      else if (move < 0) cell(tr, 'move down', '\u25bc' + (-move));
+      else cell(tr, 'move', '');
+      rows.appendChild(tr);
+    }
+    panels[p].querySelector('tbody').appendChild(rows);
+  }
   function select(index) {
     for (var i = 0; i < tabs.length; i++) {
       var on = i === index;
@@ -84,52 +113,110 @@ constexpr std::string_view kScript = R"(<script>
 </script>
 )";
 
+constexpr std::array<bool, 256> kHtmlSpecial = [] {
+  std::array<bool, 256> special{};
+  for (int c = 0; c < 0x20; ++c) special[static_cast<std::size_t>(c)] = true;
+  for (const char c : std::string_view("<>&\"'\x7F")) special[static_cast<unsigned char>(c)] = true;
+  return special;
+}();
+
 void AppendNumber(std::string& out, std::uint32_t value) {
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   out.append(digits, end);
 }
 
+// Up as the places gained, down as the places lost (negative), the same place as 0, new as null.
 void AppendMovement(std::string& out, const Movement& move) {
   switch (move.Kind) {
     case MoveKind::Up:
-      out += "<td class=\"move up\">\xE2\x96\xB2";  // ▲
       AppendNumber(out, static_cast<std::uint32_t>(move.Places));
-      out += "</td>";
       break;
     case MoveKind::Down:
-      out += "<td class=\"move down\">\xE2\x96\xBC";  // ▼
+      out.push_back('-');
       AppendNumber(out, static_cast<std::uint32_t>(move.Places));
-      out += "</td>";
       break;
     case MoveKind::New:
-      out += "<td class=\"move new\">\xE6\x96\xB0</td>";  // 新
+      out += "null";
       break;
     case MoveKind::Same:
-      out += "<td class=\"move\"></td>";
+      out.push_back('0');
       break;
   }
+}
+
+// Bytes that a script's string literal cannot hold as they are. Escaping <, > and & keeps a name
+// from closing the script element; U+2028 and U+2029 (from E2) end a line in older scripts.
+constexpr std::array<bool, 256> kScriptSpecial = [] {
+  std::array<bool, 256> special{};
+  for (int c = 0; c < 0x20; ++c) special[static_cast<std::size_t>(c)] = true;
+  for (const char c : std::string_view("\"\\<>&\x7F\xE2")) special[static_cast<unsigned char>(c)] = true;
+  return special;
+}();
+
+// UTF-8 text as a script's string literal, quotes included. Control characters show as U+FFFD,
+// as they would in the page's own text.
+void AppendScriptString(std::string& out, std::string_view utf8) {
+  out.push_back('"');
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (!kScriptSpecial[c]) continue;
+    const bool lineSeparator = c == 0xE2 && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
+                               (static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ||
+                                static_cast<unsigned char>(utf8[i + 2]) == 0xA9);
+    if (c == 0xE2 && !lineSeparator) continue;
+    out.append(utf8.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '<': out += "\\u003c"; break;
+      case '>': out += "\\u003e"; break;
+      case '&': out += "\\u0026"; break;
+      case 0xE2:
+        out += static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+        i += 2;
+        run = i + 1;
+        break;
+      default: out += "\\ufffd";
+    }
+  }
+  out.append(utf8.data() + run, utf8.size() - run);
+  out.push_back('"');
+}
+
+// The index of `text` in `texts`, added when new: professions and genders are a handful of texts
+// repeated on every row.
+std::size_t TextIndex(std::vector<std::string_view>& texts, std::string_view text) {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i] == text) return i;
+  }
+  texts.push_back(text);
+  return texts.size() - 1;
 }
 
 }  // namespace
 
 void AppendHtml(std::string& out, std::string_view utf8) {
-  for (const char c : utf8) {
+  // Plain runs go in whole; only the few bytes that need it are replaced.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (!kHtmlSpecial[c]) continue;
+    out.append(utf8.data() + run, i - run);
+    run = i + 1;
     switch (c) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '&': out += "&amp;"; break;
       case '"': out += "&quot;"; break;
       case '\'': out += "&#39;"; break;
-      default:
-        // Control characters have no place in a page; show that something was there.
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          out += "\xEF\xBF\xBD";
-        } else {
-          out.push_back(c);
-        }
+      // Control characters have no place in a page; show that something was there.
+      default: out += "\xEF\xBF\xBD";
     }
   }
+  out.append(utf8.data() + run, utf8.size() - run);
 }
 
 std::string HtmlEscape(std::string_view utf8) {
@@ -139,11 +226,11 @@ std::string HtmlEscape(std::string_view utf8) {
   return out;
 }
 
-std::string RenderRankingPage(const ExportSnapshot& snapshot) {
+void RenderRankingPage(const ExportSnapshot& snapshot, std::string& out) {
   std::size_t rows = 0;
   for (const ExportRanking& r : snapshot.Rankings) rows += r.Rows.size();
-  std::string out;
-  out.reserve(8192 + rows * 180);  // a row takes some 150 bytes: one allocation for the whole page
+  out.clear();
+  out.reserve(16384 + rows * 48);  // a row takes some 35 bytes: one allocation for the whole page
   out += kHead;
 
   const std::string time = platform::FormatDateTime(snapshot.Info.ComputedAt);
@@ -164,6 +251,8 @@ std::string RenderRankingPage(const ExportSnapshot& snapshot) {
            HtmlEscape(r.Caption) + "<span class=\"count\"></span></button>\n";
   }
   out += "</nav>\n<main>\n";
+  // The rows are built by the script; without it the page says so instead of showing empty tables.
+  out += "<noscript><p class=\"note\">&#26174;&#31034;&#25490;&#34892;&#38656;&#35201;&#21551;&#29992; JavaScript</p></noscript>\n";  // 显示排行需要启用
 
   for (const ExportRanking& r : snapshot.Rankings) {
     const std::string i = std::to_string(r.Index);
@@ -173,31 +262,46 @@ std::string RenderRankingPage(const ExportSnapshot& snapshot) {
       out += (col == 0 || col + 1 == r.Columns.size()) ? "<th class=\"num\">" : "<th>";
       out += HtmlEscape(r.Columns[col]) + "</th>";
     }
-    out += "<th>&#21319;&#38477;</th></tr></thead>\n<tbody>\n";  // 升降
-    // The bulk of the page: appended piece by piece, with no temporary strings.
-    for (const ExportRow& row : r.Rows) {
-      out += "<tr><td class=\"num\">";
-      AppendNumber(out, static_cast<std::uint32_t>(row.Rank));
-      out += "</td><td class=\"name\">";
-      AppendHtml(out, row.Name);
-      out += "</td><td>";
-      AppendHtml(out, row.Profession);
-      out += "</td><td>";
-      AppendHtml(out, row.Gender);
-      out += "</td><td class=\"num\">";
-      AppendNumber(out, row.Value);
-      out += "</td>";
-      AppendMovement(out, row.Move);
-      out += "</tr>\n";
-    }
-    out += "</tbody>\n</table></div>\n";
+    out += "<th>&#21319;&#38477;</th></tr></thead>\n<tbody></tbody>\n</table></div>\n";  // 升降
     out += "<p class=\"note empty\"" + std::string(r.Rows.empty() ? "" : " hidden") + ">&#26242;&#26080;&#25968;&#25454;</p>\n";  // 暂无数据
     out += "<p class=\"note nomatch\" hidden>&#27809;&#26377;&#25214;&#21040;&#36825;&#20010;&#21517;&#23383;</p>\n";  // 没有找到这个名字
     out += "</section>\n";
   }
-  out += "</main>\n";
+  out += "</main>\n<script>\n(function () {\n  var rankings = [";
+  std::vector<std::string_view> texts;
+  for (const ExportRanking& r : snapshot.Rankings) {
+    out += r.Index == 0 ? "\n[" : ",\n[";
+    bool first = true;
+    for (const ExportRow& row : r.Rows) {
+      if (!first) out.push_back(',');
+      first = false;
+      AppendNumber(out, static_cast<std::uint32_t>(row.Rank));
+      out.push_back(',');
+      AppendScriptString(out, row.Name);
+      out.push_back(',');
+      AppendNumber(out, static_cast<std::uint32_t>(TextIndex(texts, row.Profession)));
+      out.push_back(',');
+      AppendNumber(out, static_cast<std::uint32_t>(TextIndex(texts, row.Gender)));
+      out.push_back(',');
+      AppendNumber(out, row.Value);
+      out.push_back(',');
+      AppendMovement(out, row.Move);
+    }
+    out.push_back(']');
+  }
+  out += "];\n  var texts = [";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i) out.push_back(',');
+    AppendScriptString(out, texts[i]);
+  }
+  out += ']';
   out += kScript;
   out += "</body>\n</html>\n";
+}
+
+std::string RenderRankingPage(const ExportSnapshot& snapshot) {
+  std::string out;
+  RenderRankingPage(snapshot, out);
   return out;
 }
 

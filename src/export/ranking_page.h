@@ -11,6 +11,8 @@
 namespace kelvash::web {
 
 std::string RenderRankingPage(const ExportSnapshot& snapshot);
+// The same into `out`, replacing what it held: one buffer can serve both files in turn.
+void RenderRankingPage(const ExportSnapshot& snapshot, std::string& out);
 
 // UTF-8 text as HTML character data or attribute value.
 std::string HtmlEscape(std::string_view utf8);

@@ -54,16 +54,15 @@ ExportSnapshot BuildSnapshot(const ranking::RankingLists& lists, const ExportInf
     out.Rows.reserve(static_cast<std::size_t>(list.Count()));
     for (std::int32_t p = 0; p < list.Count(); ++p) {
       const ranking::RankEntry& entry = *list.GetData(p);
-      ExportRow row;
+      ExportRow& row = out.Rows.emplace_back();  // filled in place: no row is moved
       row.Rank = static_cast<int>(p) + 1;
-      row.NameGbk = std::string(ranking::EntryName(entry));
+      row.NameGbk = ranking::EntryName(entry);
       row.Name = DecodeGbkToUtf8(row.NameGbk);
       row.Profession = jobs[entry.Job];
       row.Gender = genders[entry.Gender];
       row.Value = entry.Value;
       const auto found = before.find(row.NameGbk);
       row.Move = MovementSince(found == before.end() ? std::nullopt : std::optional<int>(found->second), row.Rank);
-      out.Rows.push_back(std::move(row));
     }
   }
   return snapshot;

@@ -1,10 +1,12 @@
 #include "export/rankings_json.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
 
 #include "export/json_reader.h"
+#include "export/written_ranks_reader.h"
 
 namespace kelvash::web {
 
@@ -12,11 +14,21 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
+constexpr std::array<bool, 256> kJsonSpecial = [] {
+  std::array<bool, 256> special{};
+  for (int c = 0; c < 0x20; ++c) special[static_cast<std::size_t>(c)] = true;
+  for (const char c : std::string_view("\"\\<>&\x7F\xE2")) special[static_cast<unsigned char>(c)] = true;
+  return special;
+}();
+
 void AppendHex(std::string& out, std::string_view bytes) {
+  const std::size_t start = out.size();
+  out.resize(start + bytes.size() * 2);
+  char* hex = out.data() + start;
   for (const char b : bytes) {
     const auto u = static_cast<unsigned char>(b);
-    out.push_back(kHexDigits[u >> 4]);
-    out.push_back(kHexDigits[u & 0xF]);
+    *hex++ = kHexDigits[u >> 4];
+    *hex++ = kHexDigits[u & 0xF];
   }
 }
 
@@ -58,8 +70,18 @@ const char* MovementName(MoveKind kind) {
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
   out.push_back('"');
+  // Plain runs go in whole; only the few bytes that need it are replaced.
+  std::size_t run = 0;
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const auto c = static_cast<unsigned char>(utf8[i]);
+    if (!kJsonSpecial[c]) continue;
+    // U+2028 and U+2029 end a line inside a script; any other character from E2 stays as it is.
+    const bool lineSeparator = c == 0xE2 && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
+                               (static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ||
+                                static_cast<unsigned char>(utf8[i + 2]) == 0xA9);
+    if (c == 0xE2 && !lineSeparator) continue;
+    out.append(utf8.data() + run, i - run);
+    run = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -69,21 +91,18 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
       case '<': out += "\\u003c"; break;
       case '>': out += "\\u003e"; break;
       case '&': out += "\\u0026"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else if (c == 0xE2 && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(utf8[i + 2]) == 0xA8 || static_cast<unsigned char>(utf8[i + 2]) == 0xA9)) {
-          // U+2028 and U+2029 end a line inside a script.
-          out += static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-          i += 2;
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
+      case 0xE2:
+        out += static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+        i += 2;
+        run = i + 1;
+        break;
+      default: {
+        const char escaped[] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+        out.append(escaped, sizeof escaped);
+      }
     }
   }
+  out.append(utf8.data() + run, utf8.size() - run);
   out.push_back('"');
 }
 
@@ -94,9 +113,9 @@ std::string JsonString(std::string_view utf8) {
   return out;
 }
 
-std::string WriteRankingsJson(const ExportSnapshot& snapshot) {
+void WriteRankingsJson(const ExportSnapshot& snapshot, std::string& out) {
   const ExportInfo& info = snapshot.Info;
-  std::string out;
+  out.clear();
   std::size_t rows = 0;
   for (const ExportRanking& r : snapshot.Rankings) rows += r.Rows.size();
   out.reserve(1024 + rows * 200);  // a row takes some 170 bytes: one allocation for the whole file
@@ -144,12 +163,23 @@ std::string WriteRankingsJson(const ExportSnapshot& snapshot) {
     out += firstRow ? "]\n    }" : "\n      ]\n    }";
   }
   out += "\n  ]\n}\n";
+}
+
+std::string WriteRankingsJson(const ExportSnapshot& snapshot) {
+  std::string out;
+  WriteRankingsJson(snapshot, out);
   return out;
 }
 
 // Read as a stream: a previous export of fourteen full rankings is some megabytes, and a tree of
 // it would cost more than the whole rest of the export.
 PreviousRanks ReadPreviousRanks(std::string_view json) {
+  // Nearly always the file is our own, untouched: read it without the general reader's overhead.
+  if (std::optional<PreviousRanks> quick = ReadRanksAsWritten(json)) return std::move(*quick);
+  return ReadPreviousRanksOfAnyLayout(json);
+}
+
+PreviousRanks ReadPreviousRanksOfAnyLayout(std::string_view json) {
   JsonStream stream(json);
   std::string format;
   bool sawRankings = false;

@@ -30,14 +30,14 @@ ExportedFiles ExportRankings(const ranking::RankingLists& lists, const ExportInf
   ExportedFiles written;
   written.PagePath = JoinPath(folder, kPageFileName);
   written.JsonPath = JoinPath(folder, kJsonFileName);
-  {
-    const std::string page = RenderRankingPage(snapshot);
-    files.WriteFileAtomically(written.PagePath, page);
-    written.PageBytes = page.size();
-  }
-  const std::string json = WriteRankingsJson(snapshot);
-  files.WriteFileAtomically(written.JsonPath, json);
-  written.JsonBytes = json.size();
+  // One buffer for both files: the second reuses the memory the first already touched.
+  std::string buffer;
+  RenderRankingPage(snapshot, buffer);
+  files.WriteFileAtomically(written.PagePath, buffer);
+  written.PageBytes = buffer.size();
+  WriteRankingsJson(snapshot, buffer);
+  files.WriteFileAtomically(written.JsonPath, buffer);
+  written.JsonBytes = buffer.size();
   return written;
 }
 

@@ -10,6 +10,7 @@
 #include "cli/run_kelvash_rank.h"
 #include "export/json_reader.h"
 #include "support/db_image.h"
+#include "support/page_rows.h"
 #include "support/temp_dir.h"
 
 namespace kelvash::cli {
@@ -46,13 +47,18 @@ TEST_F(ExportCommandTest, ExportWritesBothFilesAndTheNextRunMeasuresMovement) {
   EXPECT_EQ(out.str(), "Wrote " + web + "/index.html and " + web + "/rankings.json\n");
   EXPECT_EQ(err.str(), "");
   const std::string firstPage = Read("index.html");
-  EXPECT_NE(firstPage.find(">Alpha</td>"), std::string::npos);
+  EXPECT_EQ(testing::PageNames(firstPage, 0), (std::vector<std::string>{"Alpha", "Beta"}));
 
   // The page written to standard output in the same run is the exported one.
   WriteDb({"Beta", "Alpha"});
   ASSERT_EQ(Run({"--db", db, "--export", web, "--format", "html"}), 0) << err.str();
   EXPECT_EQ(out.str(), Read("index.html"));
-  EXPECT_NE(out.str().find("<td class=\"move up\">\xE2\x96\xB2" "1</td>"), std::string::npos);
+  const auto rows = testing::PageRows(out.str());
+  ASSERT_EQ(rows.size(), 14u);
+  ASSERT_EQ(rows[0].size(), 2u);
+  EXPECT_EQ(rows[0][0][1], "Beta");
+  EXPECT_EQ(rows[0][0][5], "\xE2\x96\xB2" "1");
+  EXPECT_EQ(rows[0][1][5], "\xE2\x96\xBC" "1");
   const auto json = web::ParseJson(Read("rankings.json"));
   ASSERT_TRUE(json.has_value());
   EXPECT_EQ(json->Member("rankings")->items.at(0).Member("entries")->items.at(1).Member("movement")->text, "down");
@@ -64,8 +70,11 @@ TEST_F(ExportCommandTest, HtmlAloneMarksEveryRowNew) {
   ASSERT_EQ(Run({"--db", db, "--format", "html", "--out", file}), 0) << err.str();
   std::ifstream in(std::filesystem::u8path(file), std::ios::binary);
   const std::string page(std::istreambuf_iterator<char>(in), {});
-  EXPECT_NE(page.find("<td class=\"name\">Alpha</td>"), std::string::npos);
-  EXPECT_NE(page.find("<td class=\"move new\">"), std::string::npos);
+  const auto rows = testing::PageRows(page);
+  ASSERT_EQ(rows.size(), 14u);
+  ASSERT_EQ(rows[0].size(), 1u);
+  EXPECT_EQ(rows[0][0][1], "Alpha");
+  EXPECT_EQ(rows[0][0][5], "\xE6\x96\xB0");  // 新
   EXPECT_EQ(out.str(), "");
 }
 

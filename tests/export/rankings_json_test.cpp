@@ -7,6 +7,8 @@
 
 #include "export/json_reader.h"
 #include "export/ranking_page.h"
+#include "export/written_ranks_reader.h"
+#include "support/page_rows.h"
 
 namespace kelvash::web {
 namespace {
@@ -135,8 +137,11 @@ TEST(RankingPage, EscapesEveryTextFromTheDatabase) {
   ranking::RankingLists lists;
   Fill(lists, {"</script><b>", "a\"&'<i>"});
   const std::string page = RenderRankingPage(BuildSnapshot(lists, kInfo, {}));
-  EXPECT_NE(page.find("<td class=\"name\">&lt;/script&gt;&lt;b&gt;</td>"), std::string::npos);
-  EXPECT_NE(page.find("<td class=\"name\">a&quot;&amp;&#39;&lt;i&gt;</td>"), std::string::npos);
+  // The names reach the page as script data with every character that could end the script
+  // escaped, and read back unchanged.
+  EXPECT_NE(page.find(R"("\u003c/script\u003e\u003cb\u003e")"), std::string::npos);
+  EXPECT_NE(page.find(R"("a\"\u0026'\u003ci\u003e")"), std::string::npos);
+  EXPECT_EQ(testing::PageNames(page, 0), (std::vector<std::string>{"</script><b>", "a\"&'<i>"}));
   // One script element: the page's own.
   EXPECT_EQ(page.find("</script>"), page.rfind("</script>"));
   EXPECT_EQ(page.find("<b>"), std::string::npos);
@@ -153,11 +158,65 @@ TEST(RankingPage, ShowsMovementMarks) {
   ranking::RankingLists now;
   Fill(now, {"C", "A", "B", "N"});
   const std::string page = RenderRankingPage(BuildSnapshot(now, kInfo, ReadPreviousRanks(previous)));
-  EXPECT_NE(page.find("<td class=\"name\">C</td><td>"), std::string::npos);
-  EXPECT_NE(page.find("<td class=\"move up\">▲2</td>"), std::string::npos);
-  EXPECT_NE(page.find("<td class=\"move down\">▼1</td>"), std::string::npos);
-  EXPECT_NE(page.find("<td class=\"move new\">新</td>"), std::string::npos);
+  const auto rows = testing::PageRows(page);
+  ASSERT_EQ(rows.size(), 14u);
+  EXPECT_EQ(rows[0], (std::vector<testing::PageRow>{{"1", "C", "战士", "女", "1000", "▲2"},
+                                                     {"2", "A", "战士", "女", "999", "▼1"},
+                                                     {"3", "B", "战士", "女", "998", "▼1"},
+                                                     {"4", "N", "战士", "女", "997", "新"}}));
   EXPECT_NE(page.find("<time datetime=\"2026-12-15T09:08:07+08:00\">2026-12-15 09:08:07</time>"), std::string::npos);
+}
+
+// Replaces the first `from` in `text`.
+std::string Replaced(std::string text, std::string_view from, std::string_view to) {
+  const auto at = text.find(from);
+  return at == std::string::npos ? std::string() : text.replace(at, from.size(), to);
+}
+
+TEST(RankingsJson, TheQuickReaderReadsOurOwnLayoutAsTheGeneralOneAndDeclinesAnyOther) {
+  ranking::RankingLists lists;
+  Fill(lists, {"A", "</script>\"\\\x01", "\xd5\xc5\xff", "A", "B"});
+  lists.InsertAndTrim(RankingCategory::Wealth, 7, ranking::MakeRankEntry("W", 2, 0, 7), 2000);
+  const std::string ours = WriteRankingsJson(BuildSnapshot(lists, kInfo, {}));
+  const PreviousRanks expected = ReadPreviousRanksOfAnyLayout(ours);
+  ASSERT_EQ(expected[0].size(), 4u);  // "A" twice: its better place counts
+  EXPECT_EQ(expected[0].at("A"), 1);
+  EXPECT_EQ(expected[7].at("W"), 1);
+  EXPECT_EQ(ReadRanksAsWritten(ours), expected);
+
+  struct Case {
+    const char* what;
+    std::string text;
+    bool quick;  // read by the quick reader, not only by the general one
+  };
+  const std::vector<Case> cases = {
+      {"upper-case hex", Replaced(ours, "\"nameGbk\": \"d5c5ff\"", "\"nameGbk\": \"D5C5FF\""), true},
+      {"blanks of another layout", Replaced(ours, "{\"rank\": 1,", "{ \"rank\" : 1 ,"), false},
+      {"a member of another order", Replaced(ours, "\"index\": 0,\n      \"key\": \"Overall\"",
+                                             "\"key\": \"Overall\",\n      \"index\": 0"), false},
+      {"an escaped format", Replaced(ours, "kelvash-rankings", "kelvash\\u002drankings"), false},
+      {"a surrogate pair in a name", Replaced(ours, "\"name\": \"B\"", "\"name\": \"\\ud83d\\ude00\""), false},
+      {"a lone surrogate", Replaced(ours, "\"name\": \"B\"", "\"name\": \"\\ud83d\""), false},
+      {"a rank with a fraction", Replaced(ours, "{\"rank\": 5,", "{\"rank\": 5.0,"), false},
+      {"a rank with a leading zero", Replaced(ours, "{\"rank\": 5,", "{\"rank\": 05,"), false},
+      {"rank 0", Replaced(ours, "{\"rank\": 5,", "{\"rank\": 0,"), false},
+      {"an index out of range", Replaced(ours, "\"index\": 13,", "\"index\": 14,"), false},
+      {"odd hex", Replaced(ours, "\"nameGbk\": \"41\"", "\"nameGbk\": \"414\""), false},
+      {"a raw control byte in a name", Replaced(ours, "\"name\": \"B\"", "\"name\": \"\x01\""), false},
+      {"a trailing blank", ours + " ", false},
+      {"trailing text", ours + "x", false},
+      {"cut short", ours.substr(0, ours.size() - 3), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.text.empty());
+    const std::optional<PreviousRanks> quick = ReadRanksAsWritten(c.text);
+    EXPECT_EQ(quick.has_value(), c.quick);
+    if (quick) {
+      EXPECT_EQ(*quick, ReadPreviousRanksOfAnyLayout(c.text));
+    }
+    EXPECT_EQ(ReadPreviousRanks(c.text), ReadPreviousRanksOfAnyLayout(c.text));
+  }
 }
 
 TEST(JsonReader, AcceptsOnlyWholeValues) {

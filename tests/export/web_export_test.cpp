@@ -8,6 +8,7 @@
 #include "export/json_reader.h"
 #include "platform/temporary_file_name.h"
 #include "support/memory_file_system.h"
+#include "support/page_rows.h"
 #include "support/temp_dir.h"
 
 namespace kelvash::web {
@@ -49,7 +50,10 @@ TEST(ExportRankings, CreatesTheFolderAndMeasuresMovementAgainstItsLastExport) {
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].Member("movement")->text, "up");
   EXPECT_EQ(entries[1].Member("movement")->text, "down");
-  EXPECT_NE(ReadFile(dir.path() / "www/rankings/index.html").find("\xE2\x96\xB2" "1"), std::string::npos);
+  const auto pageRows = testing::PageRows(ReadFile(dir.path() / "www/rankings/index.html"));
+  ASSERT_EQ(pageRows.size(), 14u);
+  EXPECT_EQ(pageRows[7], (std::vector<testing::PageRow>{{"1", "B", "魔法师", "男", "1000", "\xE2\x96\xB2" "1"},
+                                                         {"2", "A", "魔法师", "男", "999", "\xE2\x96\xBC" "1"}}));
   // Nothing but the two files.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "www/rankings"), {}), 2);
 }
@@ -67,12 +71,13 @@ class KilledFileSystem final : public platform::IFileSystem {
   void CreateFolders(const std::string& p) override { real_.CreateFolders(p); }
   void WriteFileAtomically(const std::string& path, std::string_view bytes) override {
     if (left_-- > 0) return real_.WriteFileAtomically(path, bytes);
-    // Named as a write of this program leaves it, by a writer that no longer runs (this process's
-    // id with another start time).
+    // Named as this program names its temporary files, by a writer that no longer runs: this
+    // process's id with another start time.
+    const std::size_t name = path.find_last_of('/') + 1;
     const platform::ProcessStamp self = platform::CurrentProcessStamp();
-    const std::filesystem::path target = std::filesystem::u8path(path);
-    const std::string leftover = platform::TemporaryFileName(target.filename().string(), {self.pid, self.started + 1}, 0);
-    std::ofstream(target.parent_path() / leftover, std::ios::binary)
+    const std::string leftover =
+        path.substr(0, name) + platform::TemporaryFileName(path.substr(name), {self.pid, self.started + 1}, 0);
+    std::ofstream(std::filesystem::u8path(leftover), std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
     throw Killed{};
   }
@@ -102,7 +107,7 @@ TEST(ExportRankings, AKillAtAnyPointLeavesEachFileWholeOldOrWholeNew) {
     if (writesBeforeKill == 0) {
       EXPECT_EQ(page, oldPage);
     } else {
-      EXPECT_NE(page.find(">New</td>"), std::string::npos);
+      EXPECT_EQ(testing::PageNames(page, 7), (std::vector<std::string>{"New", "Old"}));
       EXPECT_NE(page.find("</html>\n"), std::string::npos);
     }
     EXPECT_EQ(json, oldJson);

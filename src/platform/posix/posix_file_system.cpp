@@ -98,9 +98,12 @@ class PosixFileSystem final : public IFileSystem {
 
   std::optional<std::string> ReadWholeFile(const std::string& path) override {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return std::nullopt;
+    const bool known = ::stat(path.c_str(), &st) == 0;
+    if (!known && errno == ENOENT) return std::nullopt;
     auto file = OpenReadShared(path);
     std::string contents;
+    // One allocation for a file of some megabytes instead of a copy at each doubling.
+    if (known && S_ISREG(st.st_mode)) contents.reserve(static_cast<std::size_t>(st.st_size) + 1);
     std::array<std::byte, 8192> chunk{};
     for (;;) {
       const std::size_t n = file->Read(chunk);
