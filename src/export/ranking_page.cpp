@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "export/gbk_decoder.h"
+#include "export/rankings_json.h"
 #include "ranking/compute_rankings.h"
 
 namespace kelvash::web {
@@ -145,45 +146,10 @@ void AppendMovement(std::string& out, const Movement& move) {
   }
 }
 
-// Bytes that a script's string literal cannot hold as they are. Escaping <, > and & keeps a name
-// from closing the script element; U+2028 and U+2029 (from E2) end a line in older scripts.
-constexpr std::array<bool, 256> kScriptSpecial = [] {
-  std::array<bool, 256> special{};
-  for (int c = 0; c < 0x20; ++c) special[static_cast<std::size_t>(c)] = true;
-  for (const char c : std::string_view("\"\\<>&\x7F\xE2")) special[static_cast<unsigned char>(c)] = true;
-  return special;
-}();
-
-// UTF-8 text as a script's string literal, quotes included. Control characters show as U+FFFD,
-// as they would in the page's own text.
+// UTF-8 text as a script's string literal: a JSON string (which keeps a name from closing the
+// script element), with control characters shown as U+FFFD, as the page's own text would.
 void AppendScriptString(std::string& out, std::string_view utf8) {
-  out.push_back('"');
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (!kScriptSpecial[c]) continue;
-    const bool lineSeparator = c == 0xE2 && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0x80 &&
-                               (static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ||
-                                static_cast<unsigned char>(utf8[i + 2]) == 0xA9);
-    if (c == 0xE2 && !lineSeparator) continue;
-    out.append(utf8.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '<': out += "\\u003c"; break;
-      case '>': out += "\\u003e"; break;
-      case '&': out += "\\u0026"; break;
-      case 0xE2:
-        out += static_cast<unsigned char>(utf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-        i += 2;
-        run = i + 1;
-        break;
-      default: out += "\\ufffd";
-    }
-  }
-  out.append(utf8.data() + run, utf8.size() - run);
-  out.push_back('"');
+  AppendJsonString(out, utf8, ControlCharacters::Replaced);
 }
 
 // The index of `text` in `texts`, added when new: professions and genders are a handful of texts

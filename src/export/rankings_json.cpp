@@ -68,7 +68,7 @@ const char* MovementName(MoveKind kind) {
   return "new";
 }
 
-void AppendJsonString(std::string& out, std::string_view utf8) {
+void AppendJsonString(std::string& out, std::string_view utf8, ControlCharacters controls) {
   out.push_back('"');
   // Plain runs go in whole; only the few bytes that need it are replaced.
   std::size_t run = 0;
@@ -85,9 +85,6 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
       case '<': out += "\\u003c"; break;
       case '>': out += "\\u003e"; break;
       case '&': out += "\\u0026"; break;
@@ -96,10 +93,19 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
         i += 2;
         run = i + 1;
         break;
-      default: {
-        const char escaped[] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
-        out.append(escaped, sizeof escaped);
-      }
+      default:
+        if (controls == ControlCharacters::Replaced) {
+          out += "\\ufffd";
+        } else if (c == '\n') {
+          out += "\\n";
+        } else if (c == '\r') {
+          out += "\\r";
+        } else if (c == '\t') {
+          out += "\\t";
+        } else {
+          const char escaped[] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+          out.append(escaped, sizeof escaped);
+        }
     }
   }
   out.append(utf8.data() + run, utf8.size() - run);

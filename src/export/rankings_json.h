@@ -26,6 +26,9 @@ PreviousRanks ReadPreviousRanksOfAnyLayout(std::string_view json);
 std::string JsonString(std::string_view utf8);
 
 const char* MovementName(MoveKind kind);
-void AppendJsonString(std::string& out, std::string_view utf8);
+// Control characters (and DEL) are escaped, or, for text shown in the page, replaced by U+FFFD
+// as the page shows them in its own text.
+enum class ControlCharacters { Escaped, Replaced };
+void AppendJsonString(std::string& out, std::string_view utf8, ControlCharacters controls = ControlCharacters::Escaped);
 
 }  // namespace kelvash::web

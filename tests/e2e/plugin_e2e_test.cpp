@@ -98,6 +98,15 @@ class PluginTest : public ::testing::Test {
     ASSERT_TRUE(host.SendCommand(0x07D00000u));
     ASSERT_TRUE(host.WaitForExit(10000));
   }
+  // Clicks the add button and waits for the name-entry box; false when it never opens.
+  bool OpenNameBox(HWND& box, HWND& edit) {
+    host.Click(ControlId::Button1);
+    return host.PumpUntil([&] {
+      box = host.FindPluginDialog();
+      edit = box != nullptr ? ::FindWindowExW(box, nullptr, L"Edit", nullptr) : nullptr;
+      return edit != nullptr;
+    }, 10000);
+  }
   RECT WindowRect() const {
     RECT r{};
     ::GetWindowRect(host.PluginWindow(), &r);
@@ -231,14 +240,9 @@ TEST_F(PluginTest, AHostCloseWhileTheNameBoxIsOpenCancelsTheBoxThenEndsCleanly) 
   { std::ofstream(folder.Settings(), std::ios::binary) << "[Setup]\r\nRunMode=1\r\nAutoRun=0\r\n[Names]\r\nabc=\r\n"; }
   Start();
   const std::string before = Read(folder.Settings());
-  host.Click(ControlId::Button1);
   HWND entry = nullptr;
   HWND edit = nullptr;
-  ASSERT_TRUE(host.PumpUntil([&] {
-    entry = host.FindPluginDialog();
-    edit = entry != nullptr ? ::FindWindowExW(entry, nullptr, L"Edit", nullptr) : nullptr;
-    return edit != nullptr;
-  }, 10000));
+  ASSERT_TRUE(OpenNameBox(entry, edit));
   ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"\x5F20\x4E09"));  // 张三, typed but never confirmed
   ASSERT_TRUE(host.SendCommand(0x07D00000u));
   ASSERT_TRUE(host.WaitForExit(10000));
@@ -693,14 +697,9 @@ TEST_F(PluginTest, StartsWithoutASettingsFileAndSavesEveryChange) {
   EXPECT_FALSE(::IsWindowEnabled(host.Control(ControlId::EditHour2)));
 
   // A Chinese name through the text-entry box, then deleted again.
-  host.Click(ControlId::Button1);
   HWND entry = nullptr;
   HWND edit = nullptr;
-  ASSERT_TRUE(host.PumpUntil([&] {
-    entry = host.FindPluginDialog();
-    edit = entry != nullptr ? ::FindWindowExW(entry, nullptr, L"Edit", nullptr) : nullptr;
-    return edit != nullptr;
-  }, 10000));
+  ASSERT_TRUE(OpenNameBox(entry, edit));
   ::SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"\x5F20\x4E09"));  // 张三
   ::PostMessageW(::GetDlgItem(entry, IDOK), BM_CLICK, 0, 0);
   const std::string zhang = "[Names]\r\n\xd5\xc5\xc8\xfd=\r\n";
