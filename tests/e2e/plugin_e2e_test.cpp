@@ -23,6 +23,7 @@
 #include "platform/win32/win32_text.h"
 #include "ranking/compute_rankings.h"
 #include "ranking/show_ranking.h"
+#include "support/page_rows.h"
 
 namespace kelvash {
 namespace {
@@ -793,7 +794,12 @@ TEST_F(PluginTest, TheRefreshButtonWritesTheWebPageAndItsJson) {
   EXPECT_EQ(json->Member("rankings")->items[0].Member("entries")->items.size(), 50u);
   const std::string page = Read(web / L"index.html");
   EXPECT_NE(page.find("</html>"), std::string::npos);
-  EXPECT_EQ(std::count(page.begin(), page.end(), '\n') > 50 * 14 / 2, true);
+  // The page shows the JSON's rows: fourteen rankings, the whole-server one name by name.
+  const auto rows = kelvash::testing::PageRows(page);
+  ASSERT_EQ(rows.size(), 14u);
+  const auto& entries = json->Member("rankings")->items[0].Member("entries")->items;
+  ASSERT_EQ(rows[0].size(), entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(rows[0][i].at(1), entries[i].Member("name")->text) << i;
   EXPECT_TRUE(HasMovement(web, "new"));
   EXPECT_EQ(host.Text(ControlId::LabelHint).rfind(kLastComputed, 0), 0u) << "no failure shown";
   EXPECT_EQ(Read(folder.Settings()), settings) << "the program never writes [Export]";
