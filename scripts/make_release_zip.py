@@ -64,8 +64,8 @@ def main(argv):
     stamp = max(time.gmtime(epoch)[:6], (1980, 1, 1, 0, 0, 0))
 
     files = []
-    for spec in argv[4:]:
-        name, _, path = spec.partition("=")
+    for entry in argv[4:]:
+        name, _, path = entry.partition("=")
         files.append((name, contents(name, path, version)))
     sums = "".join(f"{hashlib.sha256(data).hexdigest()}  {name}\n" for name, data in files)
     files.append(("SHA256SUMS", sums.encode("utf-8")))
