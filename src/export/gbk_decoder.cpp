@@ -1,5 +1,7 @@
 #include "export/gbk_decoder.h"
 
+#include "export/text_bytes.h"
+
 namespace kelvash::web {
 
 namespace {
@@ -13,19 +15,6 @@ char16_t LookUpPair(unsigned char lead, unsigned char trail) {
   if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE || trail == 0x7F) return 0;
   const int column = trail < 0x7F ? trail - 0x40 : trail - 0x41;
   return kGbkTable[(lead - 0x81) * kGbkTrailCount + column];
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "export/gbk_decoder.h"
 #include "export/rankings_json.h"
+#include "export/text_bytes.h"
 #include "ranking/compute_rankings.h"
 
 namespace kelvash::web {
@@ -114,12 +115,7 @@ constexpr std::string_view kScript = R"(;
 </script>
 )";
 
-constexpr std::array<bool, 256> kHtmlSpecial = [] {
-  std::array<bool, 256> special{};
-  for (int c = 0; c < 0x20; ++c) special[static_cast<std::size_t>(c)] = true;
-  for (const char c : std::string_view("<>&\"'\x7F")) special[static_cast<unsigned char>(c)] = true;
-  return special;
-}();
+constexpr std::array<bool, 256> kHtmlSpecial = ControlsAnd("<>&\"'\x7F");
 
 void AppendNumber(std::string& out, std::uint32_t value) {
   char digits[16];

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "export/json_reader.h"
+#include "export/text_bytes.h"
 #include "export/written_ranks_reader.h"
 
 namespace kelvash::web {
@@ -14,12 +15,7 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-constexpr std::array<bool, 256> kJsonSpecial = [] {
-  std::array<bool, 256> special{};
-  for (int c = 0; c < 0x20; ++c) special[static_cast<std::size_t>(c)] = true;
-  for (const char c : std::string_view("\"\\<>&\x7F\xE2")) special[static_cast<unsigned char>(c)] = true;
-  return special;
-}();
+constexpr std::array<bool, 256> kJsonSpecial = ControlsAnd("\"\\<>&\x7F\xE2");
 
 void AppendHex(std::string& out, std::string_view bytes) {
   const std::size_t start = out.size();
