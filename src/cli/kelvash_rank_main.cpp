@@ -20,7 +20,6 @@ int wmain(int argc, wchar_t** argv) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
 #endif
-  kelvash::platform::SetStdoutBinary();
 #ifdef _WIN32
   const char* const settingsPath = ".\\VurIzavu.ini";
 #else

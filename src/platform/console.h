@@ -6,8 +6,6 @@
 namespace kelvash::platform {
 
 bool StderrIsTerminal();
-// Binary output must reach stdout byte for byte (no CR inserted before LF on Windows).
-void SetStdoutBinary();
 
 // Standard output and error for UTF-8 text. A Windows console gets it as whole lines of UTF-16,
 // whatever the console's code page; a file or pipe gets the bytes as they are.

@@ -8,8 +8,6 @@ namespace kelvash::platform {
 
 bool StderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
-void SetStdoutBinary() {}
-
 std::ostream& TextStdout() { return std::cout; }
 std::ostream& TextStderr() { return std::cerr; }
 

@@ -1,5 +1,3 @@
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -68,8 +66,6 @@ TextStreamBuffer MakeBuffer(DWORD which) {
 }  // namespace
 
 bool StderrIsTerminal() { return IsConsole(::GetStdHandle(STD_ERROR_HANDLE)); }
-
-void SetStdoutBinary() { _setmode(_fileno(stdout), _O_BINARY); }
 
 std::ostream& TextStdout() {
   static TextStreamBuffer buffer = MakeBuffer(STD_OUTPUT_HANDLE);
