@@ -67,7 +67,7 @@ TEST(RankingsJson, NamesAndMovementForEachCase) {
       {"invalid GBK keeps its valid part", {"\xd5\xc5\xff", "\xd5\xc5\xc8"}, std::nullopt,
        {{"张\xef\xbf\xbd", "new", 0}, {"张\xef\xbf\xbd", "new", 0}}},
       {"a hostile name is kept as it is", {"</script>\"&'\\"}, std::nullopt, {{"</script>\"&'\\", "new", 0}}},
-      {"control bytes survive escaping", {"a\x01\tb\n"}, std::nullopt, {{"a\x01\tb\n", "new", 0}}},
+      {"control bytes survive escaping", {"a\x01\tb\n\x1f"}, std::nullopt, {{"a\x01\tb\n\x1f", "new", 0}}},
       {"up, down, same and new", {"C", "A", "B", "D", "E"}, previousAbcd,
        {{"C", "up", 2}, {"A", "down", 1}, {"B", "down", 1}, {"D", "same", 0}, {"E", "new", 0}}},
       {"a name that fell out and came back", {"E", "A"}, previousAbcd, {{"E", "new", 0}, {"A", "down", 1}}},
