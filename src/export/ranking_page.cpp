@@ -247,7 +247,7 @@ void RenderRankingPage(const ExportSnapshot& snapshot, std::string& out) {
       out.push_back(',');
       AppendNumber(out, row.Value);
       out.push_back(',');
-      AppendMovement(out, row.Move);
+      AppendMovement(out, *row.Moves[0]);
     }
     out.push_back(']');
   }
@@ -265,6 +265,14 @@ std::string RenderRankingPage(const ExportSnapshot& snapshot) {
   std::string out;
   RenderRankingPage(snapshot, out);
   return out;
+}
+
+void RenderRankingData(const ExportSnapshot& snapshot, std::string& out) {
+  std::string json;
+  WriteRankingsJson(snapshot, json);
+  out = "window.KELVASH_DATA=";
+  out += json;
+  out += ";\n";
 }
 
 }  // namespace kelvash::web

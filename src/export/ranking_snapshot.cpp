@@ -62,7 +62,8 @@ ExportSnapshot BuildSnapshot(const ranking::RankingLists& lists, const ExportInf
       row.Gender = genders[entry.Gender];
       row.Value = entry.Value;
       const auto found = before.find(row.NameGbk);
-      row.Move = MovementSince(found == before.end() ? std::nullopt : std::optional<int>(found->second), row.Rank);
+      row.Moves[static_cast<std::size_t>(Baseline::Previous)] =
+          MovementSince(found == before.end() ? std::nullopt : std::optional<int>(found->second), row.Rank);
     }
   }
   return snapshot;

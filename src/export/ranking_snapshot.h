@@ -20,7 +20,13 @@ struct ExportInfo {
   std::int32_t MinLevel = 0;
   std::int32_t MaxLevel = 0;
   std::int32_t MaxCount = 0;
+  std::string Title = "\xE6\x8E\x92\xE8\xA1\x8C\xE6\xA6\x9C";  // UTF-8 "排行榜", or [Export] Title=
 };
+
+// What a row's movement is measured against: the previous computation, the newest computation at
+// least 24 hours older than this one, or at least 7 days older.
+enum class Baseline { Previous = 0, OneDay = 1, SevenDays = 2 };
+inline constexpr std::size_t kBaselineCount = 3;
 
 enum class MoveKind { New, Same, Up, Down };
 
@@ -30,13 +36,14 @@ struct Movement {
 };
 
 struct ExportRow {
-  int Rank = 0;
+  int Rank = 0;  // competition rank: 1 + the rows of this ranking with a strictly greater key
   std::string NameGbk;  // the entry's bytes: what the next export matches by
   std::string Name;     // UTF-8
   std::string Profession;
   std::string Gender;
   std::uint32_t Value = 0;
-  Movement Move;
+  // Per baseline; nullopt when the history does not reach that baseline.
+  std::array<std::optional<Movement>, kBaselineCount> Moves;
 };
 
 struct ExportRanking {
@@ -50,6 +57,9 @@ struct ExportRanking {
 struct ExportSnapshot {
   ExportInfo Info;
   std::array<ExportRanking, ranking::kRankingCategoryCount> Rankings;
+  // When each baseline was computed; nullopt when the history does not reach it.
+  std::array<std::optional<platform::LocalDateTime>, kBaselineCount> BaselineTimes;
+  Baseline DefaultBaseline = Baseline::Previous;
 };
 
 // Per ranking, the best rank that each name's bytes held in the previous export.

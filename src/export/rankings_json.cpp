@@ -157,9 +157,9 @@ void WriteRankingsJson(const ExportSnapshot& snapshot, std::string& out) {
       out += ", \"value\": ";
       AppendNumber(out, row.Value);
       out += ", \"movement\": \"";
-      out += MovementName(row.Move.Kind);
+      out += MovementName(row.Moves[0]->Kind);
       out += "\", \"places\": ";
-      AppendNumber(out, static_cast<std::uint32_t>(row.Move.Places));
+      AppendNumber(out, static_cast<std::uint32_t>(row.Moves[0]->Places));
       out += "}";
     }
     out += firstRow ? "]\n    }" : "\n      ]\n    }";

@@ -13,6 +13,15 @@ namespace kelvash::web {
 
 inline constexpr std::string_view kPageFileName = "index.html";
 inline constexpr std::string_view kJsonFileName = "rankings.json";
+// history/<index>.json, one per ranking (index 0 to 13), for the page's rank chart, fetched only
+// when a player asks for a character's history:
+//   {"format":"kelvash-history","ranking":<index>,
+//    "times":["YYYY-MM-DD HH:MM", ...],                    oldest first, the current one last
+//    "rows":{"<name, UTF-8>":[[rank, ...], ...], ...}}
+// Each name holds one array per row that bears it in the current ranking, in rank order (the k-th
+// row with a name is the k-th array), each aligned with "times": the competition rank at that
+// computation, 0 where the character was not listed. Only characters listed now appear.
+inline constexpr std::string_view kHistoryFolderName = "history";
 
 struct ExportedFiles {
   std::string PagePath;
