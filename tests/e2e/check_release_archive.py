@@ -83,7 +83,7 @@ def error_texts(root):
         "No such settings file": "src/cli/run_kelvash_rank.cpp",
         "cannot write to standard output": "src/cli/run_kelvash_rank.cpp",
         " (see --help)": "src/cli/run_kelvash_rank.cpp",
-        "The main window could not be created": "src/platform/win32/win32_main_window.cpp",
+        "The main window could not be created": "src/win32_window/win32_main_window.cpp",
         "网页导出失败": "src/app/FrmMain.h",
         "R4Server权限更高,请以相同权限运行两者": "src/app/FrmMain.cpp",
     }

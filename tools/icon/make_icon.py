@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/app/kelvash.ico: a 32x32 and a 16x16 image of a podium (three bars, the middle one
+"""Writes src/win32_window/kelvash.ico: a 32x32 and a 16x16 image of a podium (three bars, the middle one
 highest) on a round badge. Run it again only to change the icon; the .ico is kept in the tree."""
 import struct
 import sys
@@ -44,4 +44,4 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "src/app/kelvash.ico")
+    main(sys.argv[1] if len(sys.argv) > 1 else "src/win32_window/kelvash.ico")

@@ -1,4 +1,4 @@
-#include "platform/win32/win32_main_window.h"
+#include "win32_window/win32_main_window.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -14,12 +14,14 @@
 #include "app/focus_order.h"
 #include "app/form_events.h"
 #include "app/form_layout.h"
-#include "platform/win32/win32_controls.h"
-#include "platform/win32/win32_dialogs.h"
+#include "win32_window/win32_controls.h"
+#include "win32_window/win32_dialogs.h"
 #include "platform/win32/win32_process_windows.h"
 #include "platform/win32/win32_text.h"
 
-namespace kelvash::platform::win32 {
+namespace kelvash::win32_window {
+
+using namespace platform::win32;  // the text conversions and process lookups below the window
 
 namespace {
 
@@ -281,10 +283,10 @@ void Win32AppPlatform::CancelModalBoxes() {
   ::EnumThreadWindows(::GetCurrentThreadId(), &CancelOwnedBox, reinterpret_cast<LPARAM>(window_.Handle()));
 }
 
-void Win32AppPlatform::ShowErrorBox(std::string_view message) { win32::ShowErrorBox(window_.Handle(), message); }
+void Win32AppPlatform::ShowErrorBox(std::string_view message) { win32_window::ShowErrorBox(window_.Handle(), message); }
 
 bool Win32AppPlatform::AskYesNo(std::string_view caption, std::string_view question) {
-  return win32::AskYesNo(window_.Handle(), caption, question);
+  return win32_window::AskYesNo(window_.Handle(), caption, question);
 }
 
 std::string Win32AppPlatform::InputText(std::string_view caption, std::string_view prompt, std::string_view initial) {
@@ -319,7 +321,8 @@ bool MainWindow::Create() {
       *labels_.at(ControlId::Label5), *labels_.at(ControlId::Label6)});
   form_ = std::make_unique<app::TFrmKelvash>(
       *controls_,
-      app::FormEnvironment{platform_, NativeFileSystem(), NativeClock(), NativeProcessWindows(), ".\\VurIzavu.ini"});
+      app::FormEnvironment{platform_, platform::NativeFileSystem(), platform::NativeClock(), NativeProcessWindows(),
+                           ".\\VurIzavu.ini"});
   events_ = std::make_unique<app::FormEvents>(*form_, platform_);
   WireEvents();
   // The heartbeat runs from the window's creation; its first tick is handled once the message
@@ -608,4 +611,4 @@ int RunMainWindow(HINSTANCE instance) {
   return window.Run();
 }
 
-}  // namespace kelvash::platform::win32
+}  // namespace kelvash::win32_window

@@ -1,11 +1,13 @@
-#include "platform/win32/win32_dialogs.h"
+#include "win32_window/win32_dialogs.h"
 
 #include <vector>
 
 #include "app/error_box.h"
 #include "platform/win32/win32_text.h"
 
-namespace kelvash::platform::win32 {
+namespace kelvash::win32_window {
+
+using namespace platform::win32;  // the text conversions and process lookups below the window
 
 void ShowErrorBox(HWND owner, std::string_view utf8Message) {
   const std::wstring text = Utf8ToWide(app::ErrorBoxText(utf8Message));
@@ -125,4 +127,4 @@ std::string InputBox(HWND owner, HFONT font, std::string_view gbkCaption, std::s
   return answer == IDOK ? WideToGbk(state.text) : std::string(gbkInitial);
 }
 
-}  // namespace kelvash::platform::win32
+}  // namespace kelvash::win32_window

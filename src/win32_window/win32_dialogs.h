@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kelvash::platform::win32 {
+namespace kelvash::win32_window {
 
 // The error box of an error raised inside a handler: caption "Kelvash", error icon, OK.
 void ShowErrorBox(HWND owner, std::string_view utf8Message);
@@ -16,4 +16,4 @@ bool AskYesNo(HWND owner, std::string_view gbkCaption, std::string_view gbkQuest
 std::string InputBox(HWND owner, HFONT font, std::string_view gbkCaption, std::string_view gbkPrompt,
                      std::string_view gbkInitial);
 
-}  // namespace kelvash::platform::win32
+}  // namespace kelvash::win32_window

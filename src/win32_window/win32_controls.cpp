@@ -1,13 +1,15 @@
-#include "platform/win32/win32_controls.h"
+#include "win32_window/win32_controls.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 
+#include "app/spin_edit_text.h"
 #include "platform/win32/win32_text.h"
-#include "settings/int_text.h"
 
-namespace kelvash::platform::win32 {
+namespace kelvash::win32_window {
+
+using namespace platform::win32;  // the text conversions and process lookups below the window
 
 namespace {
 
@@ -53,7 +55,7 @@ void Win32SpinEdit::SetEnabled(bool enabled) {
 }
 
 std::int32_t Win32SpinEdit::Value() const {
-  return settings::StrToIntDef(WideToUtf8(TextOf(edit_)), settings_.min);
+  return app::ReadSpinEditText(WideToUtf8(TextOf(edit_))).value_or(settings_.min);
 }
 
 void Win32SpinEdit::SetValue(std::int32_t value) {
@@ -72,7 +74,7 @@ void Win32SpinEdit::HandleCommand(WORD code) {
   } else if (code == EN_KILLFOCUS) {
     // A number typed outside the range is pulled back to the nearer bound when the field is
     // left; a text that is no number stays as it is.
-    const auto typed = settings::ParseInt32(WideToUtf8(TextOf(edit_)));
+    const auto typed = app::ReadSpinEditText(WideToUtf8(TextOf(edit_)));
     if (typed && (*typed < settings_.min || *typed > settings_.max)) SetValue(*typed);
   }
 }
@@ -417,4 +419,4 @@ LRESULT CALLBACK Win32Grid::EditProc(HWND hwnd, UINT message, WPARAM wParam, LPA
   return ::DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
-}  // namespace kelvash::platform::win32
+}  // namespace kelvash::win32_window

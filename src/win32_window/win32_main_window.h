@@ -4,10 +4,10 @@
 
 #include <windows.h>
 
-namespace kelvash::platform::win32 {
+namespace kelvash::win32_window {
 
 // Creates the window, runs FormCreate, shows the window and runs the message loop until the
 // window has closed. Returns the process exit code.
 int RunMainWindow(HINSTANCE instance);
 
-}  // namespace kelvash::platform::win32
+}  // namespace kelvash::win32_window

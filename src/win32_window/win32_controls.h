@@ -14,7 +14,7 @@
 #include "app/controls.h"
 #include "app/form_layout.h"
 
-namespace kelvash::platform::win32 {
+namespace kelvash::win32_window {
 
 // Placement in the window's client area, already scaled to the monitor.
 struct PixelRect {
@@ -164,4 +164,4 @@ class Win32Grid final : public ranking::IStringGrid {
   std::vector<std::array<std::wstring, 5>> rows_;
 };
 
-}  // namespace kelvash::platform::win32
+}  // namespace kelvash::win32_window
