@@ -1,4 +1,5 @@
-// POSIX file access. Reads never seek; a read interrupted by a signal is retried.
+// POSIX file access. Reads never seek (positional reads name their offset); a read interrupted
+// by a signal is retried.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -68,6 +69,29 @@ class PosixReadOnlyFile final : public IReadOnlyFile {
       filled += static_cast<std::size_t>(got);
     }
     return filled;
+  }
+
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> buffer) override {
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+      const ssize_t got = ::pread(fd_, buffer.data() + filled, buffer.size() - filled,
+                                  static_cast<off_t>(offset + filled));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        throw FileError(FileError::Operation::Read, path_, std::strerror(errno));
+      }
+      if (got == 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    return filled;
+  }
+
+  // Without this the kernel reads ahead of every span and ends up caching the whole file.
+  void ExpectScatteredReads() override { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM); }
+
+  // Several fetches under way at once keep a cold disk busy instead of waiting for each span.
+  void Prefetch(std::uint64_t offset, std::size_t length) override {
+    ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
   }
 
  private:
