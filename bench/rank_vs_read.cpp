@@ -142,17 +142,20 @@ void CompareProcesses(const std::string& db, const std::string& rank, int pairs)
   std::printf("  dd bs=51589: %.3f s, kelvash-rank: %.3f s, ratio %.3f (goal <= 0.4)\n", Median(dds),
               Median(ranks), Median(ratios));
 
-  EvictFromCache(db);
-  const double evicted = CachedFraction(db);
-  const double ddCold = TimeProcess(ddRun);
-  const double ddCached = CachedFraction(db);
-  EvictFromCache(db);
-  const double rankCold = TimeProcess(rankRun);
-  const double rankCached = CachedFraction(db);
-  std::printf("whole processes, file dropped from the cache first (%.1f%% left after dropping):\n", 100 * evicted);
-  std::printf("  dd bs=51589: %.3f s, leaves %.1f%% of the file cached\n", ddCold, 100 * ddCached);
-  std::printf("  kelvash-rank: %.3f s = %.2f x dd, leaves %.1f%% of the file cached (goal <= 25%%, <= 1 x dd)\n",
-              rankCold, rankCold / ddCold, 100 * rankCached);
+  // Two rounds in opposite orders: a disk cache below the system's (a virtual machine's host)
+  // would otherwise favour whichever runs second.
+  std::printf("whole processes, file dropped from the cache before each run:\n");
+  for (int round = 0; round < 2; ++round) {
+    for (const bool isRank : {round == 1, round == 0}) {
+      const auto& run = isRank ? rankRun : ddRun;
+      EvictFromCache(db);
+      const double evicted = CachedFraction(db);
+      const double seconds = TimeProcess(run);
+      std::printf("  %-13s %.3f s, leaves %5.1f%% of the file cached (%.1f%% before)\n",
+                  isRank ? "kelvash-rank:" : "dd bs=51589:", seconds, 100 * CachedFraction(db), 100 * evicted);
+    }
+  }
+  std::printf("  (goal: kelvash-rank leaves <= 25%% cached and takes no longer than dd)\n");
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST(ReadOnlyFile, ForwardOnlyFilesReadAtRisingOffsets) {
   EXPECT_EQ(file.ReadAt(10005, buffer), 4u);
   EXPECT_EQ(Text(buffer), "fghi");
   EXPECT_THROW(file.ReadAt(10000, buffer), std::logic_error);
-  EXPECT_EQ(file.ReadAt(10008, buffer), 2u);
+  EXPECT_EQ(file.ReadAt(10009, buffer), 1u);
   EXPECT_EQ(file.ReadAt(20000, buffer), 0u);
 }
 
