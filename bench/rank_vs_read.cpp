@@ -1,10 +1,15 @@
-// Benchmark: ranking a large character database against a plain sequential read of the same
-// file with the same 51589-byte reads. Both run in one process, alternating, with the page cache
-// warm, so the ratio shows what the ranking adds on top of the I/O it cannot avoid.
+// Benchmark: ranking a large character database against reading the whole file.
 //
-//   kelvash-bench [--db PATH] [--records N] [--rounds R]
+// First as whole processes: kelvash-rank against `dd bs=51589` over the same file, alternating,
+// with the file cache warm; then, after the file is dropped from the cache, one of each, with
+// the share of the file that each leaves in the cache (the game server's memory is what the
+// ranking would push out). Then in one process: the computation against a plain sequential
+// read with the same 51589-byte reads, and the web export.
+//
+//   kelvash-bench [--db PATH] [--records N] [--rounds R] [--pairs P] [--rank PATH]
 // Without --db it writes a database of N records (default 20000, about 1 GB) to the temp folder
-// and removes it afterwards.
+// and removes it afterwards. --rank names the kelvash-rank to time (default: the one beside
+// this program); --pairs 0 leaves the whole-process figures out.
 
 #include <sys/resource.h>
 
@@ -18,6 +23,8 @@
 #include <vector>
 
 #include "character_db_writer.h"
+#include "page_cache.h"
+#include "process_timing.h"
 #include "export/web_export.h"
 #include "platform/file_system.h"
 #include "ranking/compute_rankings.h"
@@ -117,17 +124,55 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+void CompareProcesses(const std::string& db, const std::string& rank, int pairs) {
+  using kelvash::bench::CachedFraction;
+  using kelvash::bench::EvictFromCache;
+  using kelvash::bench::TimeProcess;
+  const std::vector<std::string> rankRun = {rank, "--db", db, "--no-ini"};
+  const std::vector<std::string> ddRun = {"dd", "if=" + db, "of=/dev/null", "bs=51589"};
+
+  TimeProcess(ddRun);  // warm the cache
+  std::vector<double> ranks, dds, ratios;
+  for (int p = 0; p < pairs; ++p) {
+    dds.push_back(TimeProcess(ddRun));
+    ranks.push_back(TimeProcess(rankRun));
+    ratios.push_back(ranks.back() / dds.back());
+  }
+  std::printf("whole processes, cache warm (median of %d alternating pairs):\n", pairs);
+  std::printf("  dd bs=51589: %.3f s, kelvash-rank: %.3f s, ratio %.3f (goal <= 0.4)\n", Median(dds),
+              Median(ranks), Median(ratios));
+
+  // Two rounds in opposite orders: a disk cache below the system's (a virtual machine's host)
+  // would otherwise favour whichever runs second.
+  std::printf("whole processes, file dropped from the cache before each run:\n");
+  for (int round = 0; round < 2; ++round) {
+    for (const bool isRank : {round == 1, round == 0}) {
+      const auto& run = isRank ? rankRun : ddRun;
+      EvictFromCache(db);
+      const double evicted = CachedFraction(db);
+      const double seconds = TimeProcess(run);
+      std::printf("  %-13s %.3f s, leaves %5.1f%% of the file cached (%.1f%% before)\n",
+                  isRank ? "kelvash-rank:" : "dd bs=51589:", seconds, 100 * CachedFraction(db), 100 * evicted);
+    }
+  }
+  std::printf("  (goal: kelvash-rank leaves <= 25%% cached and takes no longer than dd)\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string db;
   long records = 20000;
   int rounds = 5;
+  int pairs = 9;
+  std::string rankProgram = kelvash::bench::ExecutableFolder() + "kelvash-rank";
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
     if (arg == "--db") db = argv[i + 1];
     else if (arg == "--records") records = std::atol(argv[i + 1]);
     else if (arg == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
+    else if (arg == "--pairs") pairs = std::max(0, std::atoi(argv[i + 1]));
+    else if (arg == "--rank") rankProgram = argv[i + 1];
   }
 
   bool generated = false;
@@ -140,6 +185,7 @@ int main(int argc, char** argv) {
     writer.Close();
     generated = true;
   }
+  if (pairs > 0) CompareProcesses(db, rankProgram, pairs);
   const long rssBefore = PeakRssKb();
 
   std::size_t bytes = 0;

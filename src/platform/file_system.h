@@ -4,6 +4,7 @@
 // Paths are UTF-8 here; the Windows side converts them to UTF-16 for the W functions.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -37,6 +38,23 @@ class IReadOnlyFile {
   // returns the count; fewer than buffer.size() bytes means the end of the file was reached.
   // Throws FileError when the system reports a read failure.
   virtual std::size_t Read(std::span<std::byte> buffer) = 0;
+
+  // Fills as much of `buffer` as the file holds from `offset` on and returns the count, as Read
+  // does; the file may have grown or shrunk since the last read. Where Read continues after it
+  // is not specified, so a caller uses one way of reading or the other. The default, for files
+  // that can only be read forward, reads its way up to `offset`: it needs rising offsets and
+  // throws std::logic_error for one behind what it has already read.
+  virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> buffer);
+
+  // Hints, which change no result. ExpectScatteredReads: the reads will pick small spans far
+  // apart, so reading ahead of them would only fill the system's file cache with bytes nobody
+  // uses. Prefetch: a later ReadAt will ask for these bytes; the system may start fetching
+  // them now, without waiting for them.
+  virtual void ExpectScatteredReads() {}
+  virtual void Prefetch(std::uint64_t /*offset*/, std::size_t /*length*/) {}
+
+ private:
+  std::uint64_t forwardPosition_ = 0;  // how far the default ReadAt has read
 };
 
 class IFileSystem {

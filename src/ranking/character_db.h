@@ -99,9 +99,20 @@ class CharacterDbRecord {
   const std::byte* p_;
 };
 
-// One forward pass over an open file: the header, then up to RecordCount records, each read
-// into the same buffer. Stops at the first record that the file does not hold in full; never
-// seeks, so it works on whatever the database server has written so far.
+// The fields above lie in a record's first 502 bytes and in its tail from the literary merit
+// on; the bytes between are never read.
+inline constexpr std::size_t kRecordHeadSize = db_offset::kApprenticeCount + 2;
+inline constexpr std::size_t kRecordTailStart = db_offset::kLiteraryMerit;
+
+// One forward pass over an open file: the header, then up to RecordCount records. Stops at the
+// first record that the file does not hold in full; works on whatever the database server has
+// written so far.
+//
+// Only the spans that the fields lie in are read, and the file is told so: one read per record
+// from its literary merit to the end of the next record's head, which also shows that the
+// record's last byte is there. A record therefore counts exactly when a sequential reader would
+// have got all its 51589 bytes. A head that the file did not yet hold in full at that read is
+// read again when its record's turn comes, so a file that grows meanwhile is followed.
 class CharacterDbReader {
  public:
   explicit CharacterDbReader(platform::IReadOnlyFile& file);
@@ -113,7 +124,8 @@ class CharacterDbReader {
   // Reads the next counted record; false once RecordCount records were read or a read came up
   // short. Throws platform::FileError on a read failure.
   bool ReadNext();
-  // The record that the last successful ReadNext read.
+  // The record that the last successful ReadNext read. The bytes between its head and its
+  // literary merit are never read and stay zero.
   CharacterDbRecord Current() const {
     return CharacterDbRecord(std::span<const std::byte, kCharacterDbRecordSize>(buffer_.data(),
                                                                                 kCharacterDbRecordSize));
@@ -122,8 +134,14 @@ class CharacterDbReader {
   std::int32_t RecordsRead() const { return recordsRead_; }
 
  private:
+  std::uint64_t RecordStart(std::int64_t index) const;
+  void PrefetchRecord(std::int64_t index);
+
   platform::IReadOnlyFile& file_;
+  // The current record, followed by room for the next record's head, so that one read fills
+  // the tail of one and the head of the other.
   std::vector<std::byte> buffer_;
+  std::size_t nextHeadBytes_ = 0;  // bytes of the next record's head already read
   bool hasHeader_ = false;
   bool ended_ = false;
   std::int32_t recordCount_ = 0;

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
+#include <stdexcept>
+#include <string>
 
 #include "support/temp_dir.h"
 
@@ -42,6 +47,58 @@ TEST(NativeFileSystem, ReadsForwardAndReportsTheEnd) {
   EXPECT_EQ(file->Read(buffer), 2u);
   EXPECT_EQ(buffer[1], std::byte{'j'});
   EXPECT_EQ(file->Read(buffer), 0u);
+}
+
+std::string Text(std::span<const std::byte> bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+
+// Reads at offsets see the file as it is at that moment: what was appended since the open
+// included, and nothing past the end.
+TEST(NativeFileSystem, ReadsAtAnyOffsetAndSeesTheFileGrow) {
+  testing::TempDir dir;
+  const std::string path = dir.File("db");
+  WriteFile(path, "abcdefghij");
+  auto file = NativeFileSystem().OpenReadShared(path);
+  file->ExpectScatteredReads();
+  file->Prefetch(2, 100);
+  std::array<std::byte, 4> buffer{};
+  EXPECT_EQ(file->ReadAt(6, buffer), 4u);
+  EXPECT_EQ(Text(buffer), "ghij");
+  EXPECT_EQ(file->ReadAt(1, buffer), 4u);
+  EXPECT_EQ(Text(buffer), "bcde");
+  EXPECT_EQ(file->ReadAt(8, buffer), 2u);
+  EXPECT_EQ(Text(std::span(buffer).first(2)), "ij");
+  EXPECT_EQ(file->ReadAt(10, buffer), 0u);
+  EXPECT_EQ(file->ReadAt(std::uint64_t{1} << 33, buffer), 0u);
+  std::ofstream(path, std::ios::binary | std::ios::app) << "klm";
+  EXPECT_EQ(file->ReadAt(9, buffer), 4u);
+  EXPECT_EQ(Text(buffer), "jklm");
+}
+
+// Files that can only be read forward get positional reads by reading their way ahead.
+class ForwardOnlyFile final : public IReadOnlyFile {
+ public:
+  std::size_t Read(std::span<std::byte> buffer) override {
+    const std::size_t n = std::min(buffer.size(), text_.size() - position_);
+    std::memcpy(buffer.data(), text_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+
+ private:
+  std::string text_ = std::string(10000, '.') + "abcdefghij";
+  std::size_t position_ = 0;
+};
+
+TEST(ReadOnlyFile, ForwardOnlyFilesReadAtRisingOffsets) {
+  ForwardOnlyFile file;
+  std::array<std::byte, 4> buffer{};
+  EXPECT_EQ(file.ReadAt(10001, buffer), 4u);
+  EXPECT_EQ(Text(buffer), "bcde");
+  EXPECT_EQ(file.ReadAt(10005, buffer), 4u);
+  EXPECT_EQ(Text(buffer), "fghi");
+  EXPECT_THROW(file.ReadAt(10000, buffer), std::logic_error);
+  EXPECT_EQ(file.ReadAt(10009, buffer), 1u);
+  EXPECT_EQ(file.ReadAt(20000, buffer), 0u);
 }
 
 TEST(NativeFileSystem, OpeningAMissingFileNamesItAndTheReason) {
@@ -95,6 +152,7 @@ TEST(NativeFileSystem, AReadFailureIsAnErrorNotAnEndOfFile) {
   auto file = NativeFileSystem().OpenReadShared("/proc/self/mem");
   std::array<std::byte, 16> buffer{};
   EXPECT_THROW(file->Read(buffer), FileError);
+  EXPECT_THROW(file->ReadAt(0, buffer), FileError);
 }
 #endif
 

@@ -1,6 +1,6 @@
 #pragma once
 // Files held in memory, with failures on demand: an open that fails, a read that fails once a
-// given number of bytes has been read, or a file whose reads fail while it can still be replaced.
+// given offset is read past, or a file whose reads fail while it can still be replaced.
 
 #include <cstring>
 #include <map>
@@ -16,7 +16,7 @@ namespace kelvash::testing {
 struct MemoryFile {
   std::vector<std::uint8_t> Bytes;
   bool FailOpen = false;
-  std::optional<std::size_t> FailReadAfter;  // bytes delivered before the read error
+  std::optional<std::size_t> FailReadAfter;  // a read that goes past this offset fails
   bool ReadOnly = false;                     // writes fail and leave the bytes alone
   bool ReadFails = false;                    // every read fails, but a whole-file write replaces it
 };
@@ -103,6 +103,17 @@ class MemoryFileSystem final : public platform::IFileSystem {
       }
       if (n > 0) std::memcpy(buffer.data(), file_.Bytes.data() + position_, n);
       position_ += n;
+      return n;
+    }
+
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> buffer) override {
+      const std::size_t size = file_.Bytes.size();
+      const std::size_t from = offset < size ? static_cast<std::size_t>(offset) : size;
+      const std::size_t n = std::min(buffer.size(), size - from);
+      if (file_.ReadFails || (file_.FailReadAfter && from + n > *file_.FailReadAfter)) {
+        throw platform::FileError(platform::FileError::Operation::Read, path_, "Input/output error");
+      }
+      if (n > 0) std::memcpy(buffer.data(), file_.Bytes.data() + from, n);
       return n;
     }
 

@@ -1,8 +1,10 @@
-// POSIX file access. Reads never seek; a read interrupted by a signal is retried.
+// POSIX file access. Reads never seek (positional reads name their offset); a read interrupted
+// by a signal is retried.
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <array>
@@ -70,9 +72,58 @@ class PosixReadOnlyFile final : public IReadOnlyFile {
     return filled;
   }
 
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> buffer) override {
+    std::size_t filled = ReadCachedPart(offset, buffer);
+    while (filled < buffer.size()) {
+      const ssize_t got = ::pread(fd_, buffer.data() + filled, buffer.size() - filled,
+                                  static_cast<off_t>(offset + filled));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        throw FileError(FileError::Operation::Read, path_, std::strerror(errno));
+      }
+      if (got == 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    return filled;
+  }
+
+  // Without this the kernel reads ahead of every span and ends up caching the whole file.
+  void ExpectScatteredReads() override { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM); }
+
+  // Several fetches under way at once keep a cold disk busy instead of waiting for each span.
+  // While the reads find their bytes in the cache, the hint would only cost a system call each,
+  // so it is followed only for a while after a read that had to wait.
+  void Prefetch(std::uint64_t offset, std::size_t length) override {
+    if (prefetchesLeft_ == 0) return;
+    if (prefetchesLeft_ > 0) --prefetchesLeft_;
+    ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
+  }
+
  private:
+  // What the cache holds of the span, without waiting for the disk. A system that cannot tell
+  // has every prefetch hint followed.
+  std::size_t ReadCachedPart(std::uint64_t offset, std::span<std::byte> buffer) {
+    if (prefetchesLeft_ < 0) return 0;
+    iovec part{buffer.data(), buffer.size()};
+    ssize_t got;
+    do {
+      got = ::preadv2(fd_, &part, 1, static_cast<off_t>(offset), RWF_NOWAIT);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0 && (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL)) {
+      prefetchesLeft_ = -1;
+      return 0;
+    }
+    // A short count may be the end of the file or the end of what is cached; the plain read
+    // that follows tells which.
+    if (got < 0 || static_cast<std::size_t>(got) < buffer.size()) prefetchesLeft_ = kPrefetchesAfterAWait;
+    return got < 0 ? 0 : static_cast<std::size_t>(got);
+  }
+
+  static constexpr int kPrefetchesAfterAWait = 1024;
+
   int fd_;
   std::string path_;
+  int prefetchesLeft_ = 0;  // negative: without end
 };
 
 class PosixFileSystem final : public IFileSystem {

@@ -25,13 +25,30 @@ std::size_t SkipLength(bool fromUtf8, const char* in, std::size_t left) {
   return n;
 }
 
-std::string Convert(std::string_view input, const char* to, const char* from,
-                    std::string_view replacement) {
-  const bool fromUtf8 = std::string_view(from) == "UTF-8";
-  iconv_t cd = ::iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
+// One converter per direction and thread, opened at its first use: a ranking converts
+// thousands of short names, and opening a converter costs more than converting one.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(::iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+      throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
+    }
   }
+  ~Converter() { ::iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  // In its initial shift state, as a fresh converter would be.
+  iconv_t Fresh() {
+    ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    return cd_;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+std::string Convert(std::string_view input, Converter& converter, bool fromUtf8, std::string_view replacement) {
+  iconv_t cd = converter.Fresh();
   std::string out;
   out.reserve(input.size() * 2);
   char* in = const_cast<char*>(input.data());
@@ -52,14 +69,19 @@ std::string Convert(std::string_view input, const char* to, const char* from,
       ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
   }
-  ::iconv_close(cd);
   return out;
 }
 
 }  // namespace
 
-std::string GbkToUtf8(std::string_view gbk) { return Convert(gbk, "UTF-8", "CP936", "\xEF\xBF\xBD"); }
+std::string GbkToUtf8(std::string_view gbk) {
+  thread_local Converter converter("UTF-8", "CP936");
+  return Convert(gbk, converter, false, "\xEF\xBF\xBD");
+}
 
-std::string Utf8ToGbk(std::string_view utf8) { return Convert(utf8, "CP936", "UTF-8", "?"); }
+std::string Utf8ToGbk(std::string_view utf8) {
+  thread_local Converter converter("CP936", "UTF-8");
+  return Convert(utf8, converter, true, "?");
+}
 
 }  // namespace kelvash::platform

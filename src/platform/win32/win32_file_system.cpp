@@ -40,6 +40,29 @@ class Win32ReadOnlyFile final : public IReadOnlyFile {
     return filled;
   }
 
+  // ReadFile at the offset that the OVERLAPPED names; on this synchronous handle it waits for
+  // the bytes as a plain read does.
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> buffer) override {
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+      const std::size_t want = buffer.size() - filled;
+      const DWORD chunk = want > 0x40000000u ? 0x40000000u : static_cast<DWORD>(want);
+      const std::uint64_t at = offset + filled;
+      OVERLAPPED where{};
+      where.Offset = static_cast<DWORD>(at);
+      where.OffsetHigh = static_cast<DWORD>(at >> 32);
+      DWORD got = 0;
+      if (!::ReadFile(handle_, buffer.data() + filled, chunk, &got, &where)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_HANDLE_EOF) break;
+        throw FileError(FileError::Operation::Read, path_, win32::SystemErrorText(error));
+      }
+      if (got == 0) break;
+      filled += got;
+    }
+    return filled;
+  }
+
  private:
   HANDLE handle_;
   std::string path_;
@@ -230,12 +253,14 @@ class Win32FileSystem final : public IFileSystem {
   }
 
   // Shared for deleting too, so the database server or a backup can replace or rename the file
-  // while a computation reads it.
+  // while a computation reads it. The one reader of such files, the ranking, reads a few small
+  // spans of each record: the system's read-ahead would bring in the whole database and push out
+  // what the game server keeps in the file cache.
   std::unique_ptr<IReadOnlyFile> OpenReadShared(const std::string& path) override {
     const std::wstring wide = win32::Utf8ToWide(path);
     const HANDLE handle =
         ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_RANDOM_ACCESS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       throw FileError(FileError::Operation::Open, path, win32::SystemErrorText(::GetLastError()));
     }

@@ -1,0 +1,198 @@
+// The reader reads only the spans of each record that the fields lie in, yet a record still
+// counts only when the file holds all of it, wherever the file ends and however it grows.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "character_db_writer.h"
+#include "ranking/character_db.h"
+#include "support/db_image.h"
+#include "support/memory_file_system.h"
+#include "support/temp_dir.h"
+
+namespace kelvash::ranking {
+namespace {
+
+using testing::Character;
+using testing::DbImage;
+using tools::CharacterSpec;
+
+// A character whose every span carries its number, so a record put together from the wrong
+// reads shows.
+CharacterSpec Numbered(int n) {
+  CharacterSpec c = Character(std::string(1, static_cast<char>('a' + n)));
+  c.ApprenticeCount = static_cast<std::uint16_t>(100 + n);
+  c.LiteraryMerit = 1000u + static_cast<std::uint32_t>(n);
+  c.RobberyCount = 2000u + static_cast<std::uint32_t>(n);
+  return c;
+}
+
+// "a/101/1001/2001" per record read.
+std::vector<std::string> ReadAll(CharacterDbReader& reader) {
+  std::vector<std::string> seen;
+  while (reader.ReadNext()) {
+    const CharacterDbRecord r = reader.Current();
+    seen.push_back(std::string(r.Name()) + "/" + std::to_string(r.ApprenticeCount()) + "/" +
+                   std::to_string(r.LiteraryMerit()) + "/" + std::to_string(r.RobberyCount()));
+  }
+  return seen;
+}
+
+std::vector<std::string> Expected(int records) {
+  std::vector<std::string> seen;
+  for (int n = 0; n < records; ++n) {
+    seen.push_back(std::string(1, static_cast<char>('a' + n)) + "/" + std::to_string(100 + n) + "/" +
+                   std::to_string(1000 + n) + "/" + std::to_string(2000 + n));
+  }
+  return seen;
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::ios::openmode mode) {
+  std::ofstream out(path, std::ios::binary | mode);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(CharacterDbSpans, ARecordCutAnywhereEndsTheRunBeforeIt) {
+  // Inside the head, between the spans, inside the tail's fields, between them and the end.
+  const std::size_t cuts[] = {1, 37, 300, 501, 502, 503, 20000, 47398, 47399, 47402, 47410,
+                              47411, 47412, 50000, 51588};
+  for (const int cutRecord : {0, 1, 2}) {
+    for (const int extraCount : {0, 1, 5}) {
+      for (const std::size_t cut : cuts) {
+        std::vector<CharacterSpec> characters;
+        for (int n = 0; n <= cutRecord; ++n) characters.push_back(Numbered(n));
+        const auto image = DbImage(characters, cutRecord + 1 + extraCount, cut);
+        const std::string what = "record " + std::to_string(cutRecord) + " cut after " + std::to_string(cut) +
+                                 " bytes, count +" + std::to_string(extraCount);
+
+        testing::MemoryFileSystem memory;
+        memory.Files["db"].Bytes = image;
+        auto inMemory = memory.OpenReadShared("db");
+        CharacterDbReader fromMemory(*inMemory);
+        EXPECT_EQ(ReadAll(fromMemory), Expected(cutRecord)) << what << " (memory)";
+        EXPECT_EQ(fromMemory.RecordsRead(), cutRecord) << what;
+
+        testing::TempDir dir;
+        WriteBytes(dir.File("Qel.DB"), image, std::ios::trunc);
+        auto onDisk = platform::NativeFileSystem().OpenReadShared(dir.File("Qel.DB"));
+        CharacterDbReader fromDisk(*onDisk);
+        EXPECT_EQ(ReadAll(fromDisk), Expected(cutRecord)) << what << " (disk)";
+      }
+    }
+  }
+}
+
+TEST(CharacterDbSpans, TheCountDecidesWhichHeadsAreRead) {
+  const std::vector<CharacterSpec> three = {Numbered(0), Numbered(1), Numbered(2)};
+  for (const int count : {1, 2, 3}) {
+    // A file that fails past the counted records: a reader that read further would throw.
+    testing::MemoryFileSystem files;
+    files.Files["db"].Bytes = DbImage(three, count);
+    files.Files["db"].FailReadAfter = kCharacterDbHeaderSize + kCharacterDbRecordSize * static_cast<std::size_t>(count);
+    auto file = files.OpenReadShared("db");
+    CharacterDbReader reader(*file);
+    EXPECT_EQ(ReadAll(reader), Expected(count)) << count;
+  }
+}
+
+// The database server appends while a computation runs: a record whose head was only partly
+// there at one read is complete by the time its turn comes.
+TEST(CharacterDbSpans, FollowsAFileThatGrowsWhileItIsRead) {
+  const std::vector<CharacterSpec> four = {Numbered(0), Numbered(1), Numbered(2), Numbered(3)};
+  const auto full = DbImage(four, 4);
+  const std::size_t secondRecord = kCharacterDbHeaderSize + kCharacterDbRecordSize;
+  for (const std::size_t headBytes : {std::size_t{0}, std::size_t{1}, std::size_t{300}, std::size_t{501},
+                                      std::size_t{502}, std::size_t{47400}}) {
+    const auto cutAt = static_cast<std::ptrdiff_t>(secondRecord + headBytes);
+    const std::vector<std::uint8_t> before(full.begin(), full.begin() + cutAt);
+    const std::vector<std::uint8_t> rest(full.begin() + cutAt, full.end());
+
+    testing::TempDir dir;
+    const std::string path = dir.File("Qel.DB");
+    WriteBytes(path, before, std::ios::trunc);
+    auto file = platform::NativeFileSystem().OpenReadShared(path);
+    CharacterDbReader reader(*file);
+    ASSERT_TRUE(reader.ReadNext()) << headBytes;
+    WriteBytes(path, rest, std::ios::app);
+    std::vector<std::string> seen = Expected(1);
+    const auto more = ReadAll(reader);
+    seen.insert(seen.end(), more.begin(), more.end());
+    EXPECT_EQ(seen, Expected(4)) << "second record had " << headBytes << " bytes";
+  }
+}
+
+TEST(CharacterDbSpans, AnEndedRunStaysEndedWhenTheFileGrows) {
+  const std::vector<CharacterSpec> two = {Numbered(0), Numbered(1)};
+  testing::MemoryFileSystem files;
+  files.Files["db"].Bytes = DbImage(two, 2, 47405);
+  auto file = files.OpenReadShared("db");
+  CharacterDbReader reader(*file);
+  EXPECT_EQ(ReadAll(reader), Expected(1));
+  files.Files["db"].Bytes = DbImage(two, 2);
+  EXPECT_FALSE(reader.ReadNext());
+  EXPECT_EQ(reader.RecordsRead(), 1);
+}
+
+// Counts what a file hands out, to show how little of the database a computation touches.
+class CountingFile final : public platform::IReadOnlyFile {
+ public:
+  explicit CountingFile(std::unique_ptr<platform::IReadOnlyFile> inner) : inner_(std::move(inner)) {}
+  std::size_t Read(std::span<std::byte> buffer) override { return Count(inner_->Read(buffer)); }
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> buffer) override {
+    return Count(inner_->ReadAt(offset, buffer));
+  }
+  std::size_t bytes = 0;
+
+ private:
+  std::size_t Count(std::size_t n) {
+    bytes += n;
+    return n;
+  }
+  std::unique_ptr<platform::IReadOnlyFile> inner_;
+};
+
+TEST(CharacterDbSpans, ReadsOnlyAboutATenthOfEachRecord) {
+  std::vector<CharacterSpec> characters;
+  for (int n = 0; n < 20; ++n) characters.push_back(Numbered(n));
+  testing::MemoryFileSystem files;
+  files.Files["db"].Bytes = DbImage(characters);
+  CountingFile file(files.OpenReadShared("db"));
+  CharacterDbReader reader(file);
+  EXPECT_EQ(ReadAll(reader), Expected(20));
+  // The tail from the literary merit to the record's end, and the head: 4692 bytes a record.
+  EXPECT_LE(file.bytes, kCharacterDbHeaderSize + 20 * std::size_t{4692});
+}
+
+// A file that offers only forward reads still gives every record.
+class ForwardOnlyFile final : public platform::IReadOnlyFile {
+ public:
+  explicit ForwardOnlyFile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  std::size_t Read(std::span<std::byte> buffer) override {
+    const std::size_t n = std::min(buffer.size(), bytes_.size() - position_);
+    std::memcpy(buffer.data(), bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t position_ = 0;
+};
+
+TEST(CharacterDbSpans, AFileThatOnlyReadsForwardGivesTheSameRecords) {
+  const std::vector<CharacterSpec> three = {Numbered(0), Numbered(1), Numbered(2)};
+  for (const std::size_t tail : {std::size_t{0}, std::size_t{400}, std::size_t{47405}}) {
+    ForwardOnlyFile file(DbImage(three, 5, tail));
+    CharacterDbReader reader(file);
+    EXPECT_EQ(ReadAll(reader), Expected(tail == 0 ? 3 : 2)) << tail;
+  }
+}
+
+}  // namespace
+}  // namespace kelvash::ranking
