@@ -72,9 +72,15 @@ void TFrmKelvash::FormCreate() {
   NextIntervalTick = env_.Platform.TickCount() + serverlink::IntervalMs(c_.EditHour2.Value(), c_.EditMinute2.Value());
   // The fourteen lists exist from construction; here they start out empty.
   Rankings.FreeAll();
-  Radio1Click();
+  if (settingsUnread_) {
+    ApplyScheduleStates();
+  } else {
+    Radio1Click();
+  }
   ShowRanking();
   SendToHost(kHostStartedNotice, kHostStartedText);
+  // The window shows the defaults, and no change will be saved until the file can be read.
+  if (settingsUnread_) env_.Platform.ShowErrorBox(settings::SettingsReadError(std::string(kSettingsFileDisplayName)).what());
 }
 
 void TFrmKelvash::PlaceWindow() {
@@ -91,23 +97,50 @@ void TFrmKelvash::PlaceWindow() {
   env_.Platform.MoveWindowTo(std::max(left, desktop.left), std::max(top, desktop.top));
 }
 
+// One read of the whole file. A file that exists but cannot be read loads as the defaults, and
+// is marked unread: the settings handlers then write nothing over it until it has been read.
 void TFrmKelvash::LoadSettings() {
-  settings::IniFile& ini = *IniFile;
-  c_.EditMinLevel.SetValue(ini.ReadInteger(kSetup, "MinLevel", 1));
-  c_.EditMaxLevel.SetValue(ini.ReadInteger(kSetup, "MaxLevel", 150));
-  c_.CheckBoxAuto.SetChecked(ini.ReadBool(kSetup, "AutoRun", false));
-  c_.EditHour1.SetValue(ini.ReadInteger(kSetup, "Hour1", 6));
-  c_.EditMinute1.SetValue(ini.ReadInteger(kSetup, "Minute1", 0));
-  c_.EditHour2.SetValue(ini.ReadInteger(kSetup, "Hour2", 1));
-  c_.EditMinute2.SetValue(ini.ReadInteger(kSetup, "Minute2", 0));
-  c_.EditMaxCount.SetValue(ini.ReadInteger(kSetup, "MaxCount", 1000));
-  if (ini.ReadBool(kSetup, "RunMode", true)) {
+  settings::IniDocument ini;
+  try {
+    ini = IniFile->ReadAll();
+    settingsUnread_ = false;
+  } catch (const settings::SettingsReadError&) {
+    settingsUnread_ = true;
+  }
+  const auto integer = [&ini](std::string_view key, std::int32_t defaultValue) {
+    const std::optional<std::string> text = ini.ReadString(kSetup, key);
+    return text ? settings::StrToIntDef(*text, defaultValue) : defaultValue;
+  };
+  c_.EditMinLevel.SetValue(integer("MinLevel", 1));
+  c_.EditMaxLevel.SetValue(integer("MaxLevel", 150));
+  c_.CheckBoxAuto.SetChecked(integer("AutoRun", 0) != 0);
+  c_.EditHour1.SetValue(integer("Hour1", 6));
+  c_.EditMinute1.SetValue(integer("Minute1", 0));
+  c_.EditHour2.SetValue(integer("Hour2", 1));
+  c_.EditMinute2.SetValue(integer("Minute2", 0));
+  c_.EditMaxCount.SetValue(integer("MaxCount", 1000));
+  if (integer("RunMode", 1) != 0) {
     c_.Radio1.SetChecked(true);
   } else {
     c_.Radio2.SetChecked(true);
   }
   c_.ListBoxNames.Clear();
   for (const std::string& name : settings::ReadExcludedNames(ini)) c_.ListBoxNames.Add(name);
+}
+
+// The change that brought the handler here was made on the defaults: once the file has been read
+// the window shows its values instead, and that change is dropped rather than written over them.
+bool TFrmKelvash::LoadSettingsIfUnread() {
+  if (!settingsUnread_) return false;
+  Loading = true;
+  struct ClearLoading {
+    bool& loading;
+    ~ClearLoading() { loading = false; }
+  } clearLoading{Loading};
+  LoadSettings();
+  if (settingsUnread_) throw settings::SettingsReadError(std::string(kSettingsFileDisplayName));
+  ApplyScheduleStates();
+  return true;
 }
 
 bool TFrmKelvash::FormCloseQuery() {
@@ -178,16 +211,34 @@ void TFrmKelvash::ExportToWeb(const platform::LocalDateTime& computedAt, const r
 
 void TFrmKelvash::Timer1Timer() {
   if (TimerBusy) return;
-  TimerBusy = true;
-  // Cleared however the tick ends, so an error in one tick does not stop the next.
-  struct ClearBusy {
-    bool& busy;
-    ~ClearBusy() { busy = false; }
-  } clearBusy{TimerBusy};
-  ShowDatabaseStatus();
-  TrackServer();
-  PublishRankings();
-  SchedulingStep();
+  std::optional<std::string> scheduledFailure;
+  {
+    TimerBusy = true;
+    // Cleared however the tick ends, so an error in one tick does not stop the next.
+    struct ClearBusy {
+      bool& busy;
+      ~ClearBusy() { busy = false; }
+    } clearBusy{TimerBusy};
+    ShowDatabaseStatus();
+    TrackServer();
+    PublishRankings();
+    scheduledFailure = SchedulingStep();
+  }
+  if (scheduledFailure) ShowScheduledFailure(*scheduledFailure);
+}
+
+// The error box runs its own message loop, in which the next ticks run: on an unattended server
+// whose database stays unreadable, every failed run would open one more box inside the last.
+// While a box of a scheduled run is open, further scheduled failures open none; the first one
+// after it has been closed opens a box again. A run started by the button shows every error.
+void TFrmKelvash::ShowScheduledFailure(const std::string& message) {
+  if (scheduledErrorBoxOpen_) return;
+  scheduledErrorBoxOpen_ = true;
+  struct ClearOpen {
+    bool& open;
+    ~ClearOpen() { open = false; }
+  } clearOpen{scheduledErrorBoxOpen_};
+  env_.Platform.ShowErrorBox(message);
 }
 
 void TFrmKelvash::ShowDatabaseStatus() {
@@ -246,18 +297,24 @@ void TFrmKelvash::NoteServerDelivery(bool delivered) {
   c_.LabelHint.SetText(kServerRefusesHint);
 }
 
-void TFrmKelvash::SchedulingStep() {
+std::optional<std::string> TFrmKelvash::SchedulingStep() {
   const serverlink::ScheduleSettings settings{c_.CheckBoxAuto.Checked(), c_.Radio1.Checked(),
                                               c_.EditHour1.Value(),      c_.EditMinute1.Value(),
                                               c_.EditHour2.Value(),      c_.EditMinute2.Value()};
-  if (!settings.automatic) return;
+  if (!settings.automatic) return std::nullopt;
   const platform::LocalDateTime now = env_.Clock.LocalNow();
   serverlink::ScheduleState state{DailyFired, NextIntervalTick};
   const bool fire =
       serverlink::ScheduleStep(settings, now.hour, now.minute, [this] { return env_.Platform.TickCount(); }, state);
   DailyFired = state.DailyFired;
   NextIntervalTick = state.NextIntervalTick;
-  if (fire) ComputeRankings();
+  if (!fire) return std::nullopt;
+  try {
+    ComputeRankings();
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
 }
 
 void TFrmKelvash::ShowRanking() { ranking::ShowRanking(Rankings, c_.TabControl.TabIndex(), c_.TopGrid); }
@@ -265,7 +322,7 @@ void TFrmKelvash::ShowRanking() { ranking::ShowRanking(Rankings, c_.TabControl.T
 // The settings handlers also ignore the change events that controls raise while they are being
 // created, before start-up has opened the settings file.
 void TFrmKelvash::EditMinLevelChange() {
-  if (Loading || !IniFile) return;
+  if (Loading || !IniFile || LoadSettingsIfUnread()) return;
   const std::int32_t values[] = {c_.EditMinLevel.Value(), c_.EditMaxLevel.Value(), c_.EditHour1.Value(),
                                  c_.EditMinute1.Value(),  c_.EditHour2.Value(),    c_.EditMinute2.Value(),
                                  c_.EditMaxCount.Value()};
@@ -277,13 +334,17 @@ void TFrmKelvash::EditMinLevelChange() {
 }
 
 void TFrmKelvash::Radio1Click() {
-  if (Loading || !IniFile) return;
+  if (Loading || !IniFile || LoadSettingsIfUnread()) return;
   const bool runMode = c_.Radio1.Checked();
   const bool autoRun = c_.CheckBoxAuto.Checked();
   IniFile->Edit([runMode, autoRun](settings::IniDocument& document) {
     document.WriteString(kSetup, "RunMode", runMode ? "1" : "0");
     document.WriteString(kSetup, "AutoRun", autoRun ? "1" : "0");
   });
+  ApplyScheduleStates();
+}
+
+void TFrmKelvash::ApplyScheduleStates() {
   const bool automatic = c_.CheckBoxAuto.Checked();
   const bool daily = c_.Radio1.Checked();
   const bool interval = c_.Radio2.Checked();
@@ -296,6 +357,8 @@ void TFrmKelvash::Radio1Click() {
 }
 
 void TFrmKelvash::Button1Click() {
+  // The list must be the file's before a name is added to it; the reload comes before the box.
+  if (IniFile) LoadSettingsIfUnread();
   const std::string answer = env_.Platform.InputText(kNameEntryCaption, kNameEntryPrompt, "");
   // Cut by bytes, as the name field of a ranking entry counts them.
   const std::string name = answer.substr(0, std::min(answer.size(), kMaxNameBytes));
@@ -304,6 +367,8 @@ void TFrmKelvash::Button1Click() {
 }
 
 void TFrmKelvash::Button2Click() {
+  // The selection was made in the defaults' list.
+  if (IniFile && LoadSettingsIfUnread()) return;
   const int selected = c_.ListBoxNames.ItemIndex();
   if (selected >= 0 && selected < c_.ListBoxNames.Count()) c_.ListBoxNames.Delete(selected);
   RewriteNames();
@@ -317,6 +382,8 @@ std::vector<std::string> TFrmKelvash::ExcludedNames() const {
 }
 
 void TFrmKelvash::RewriteNames() {
+  // The window can be gone by the time a box returns (the session ended meanwhile).
+  if (!IniFile) return;
   const std::vector<std::string> items = ExcludedNames();
   IniFile->Edit([&items](settings::IniDocument& document) { document.RewriteSection(kNames, items); });
 }

@@ -90,10 +90,17 @@ class TFrmKelvash {
   void TrackServer();
   void PublishRankings();
   void NoteServerDelivery(bool delivered);
-  void SchedulingStep();
+  // The error of a scheduled computation that failed, to be shown once the tick is done.
+  std::optional<std::string> SchedulingStep();
+  void ShowScheduledFailure(const std::string& message);
   // The web page and JSON of the fresh rankings, when the settings name a folder for them.
   void ExportToWeb(const platform::LocalDateTime& computedAt, const ranking::RankingFilter& filter);
   void LoadSettings();
+  // While the settings file that exists could not be read, the controls hold the defaults; this
+  // tries the file again. True when it has just loaded it into the controls; SettingsReadError
+  // when it still cannot be read.
+  bool LoadSettingsIfUnread();
+  void ApplyScheduleStates();
   void RewriteNames();
   // The items of ListBoxNames, in list order.
   std::vector<std::string> ExcludedNames() const;
@@ -101,6 +108,8 @@ class TFrmKelvash {
   FormControls& c_;
   FormEnvironment env_;
   bool serverRefusalShown_ = false;
+  bool scheduledErrorBoxOpen_ = false;
+  bool settingsUnread_ = false;
 };
 
 }  // namespace kelvash::app

@@ -16,7 +16,18 @@ void FormEvents::Invoke(const std::function<void()>& handler) {
 
 void FormEvents::Run(const std::function<void()>& handler) {
   Invoke(handler);
-  if (running_ == 0) CloseIfHeld();
+  if (running_ != 0) return;
+  if (endHeld_) {
+    Destroy();
+    return;
+  }
+  CloseIfHeld();
+}
+
+void FormEvents::Destroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  platform_.DestroyMainWindow();
 }
 
 void FormEvents::Close() {
@@ -30,8 +41,7 @@ void FormEvents::Close() {
   bool canClose = false;
   Invoke([&] { canClose = form_.FormCloseQuery(); });
   if (canClose) {
-    destroyed_ = true;
-    platform_.DestroyMainWindow();
+    Destroy();
     return;
   }
   // A close that arrived while the question was open: the question's No does not answer it.
@@ -48,6 +58,15 @@ bool FormEvents::QueryEndSession() {
   bool canEnd = false;
   Run([&] { canEnd = form_.FormCloseQuery(); });
   return canEnd;
+}
+
+void FormEvents::EndSession() {
+  if (running_ > 0) {
+    endHeld_ = true;
+    platform_.CancelModalBoxes();
+    return;
+  }
+  Destroy();
 }
 
 }  // namespace kelvash::app

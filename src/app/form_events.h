@@ -25,6 +25,9 @@ class FormEvents {
   void Close();
   // The system asks whether the session may end; the same question as a close.
   bool QueryEndSession();
+  // The session ends (log-off, shut-down): the window is destroyed without a question, once the
+  // handlers on the stack have returned. The open boxes are cancelled so that they return.
+  void EndSession();
 
  private:
   void Invoke(const std::function<void()>& handler);
@@ -32,8 +35,11 @@ class FormEvents {
 
   TFrmKelvash& form_;
   IAppPlatform& platform_;
+  void Destroy();
+
   int running_ = 0;  // handlers on the stack
   bool closeHeld_ = false;
+  bool endHeld_ = false;
   bool destroyed_ = false;
 };
 

@@ -49,4 +49,18 @@ std::optional<ProcessStamp> WriterOfTemporaryFile(std::string_view fileName, std
   return ProcessStamp{*pid, *started};
 }
 
+bool MayStillRunGiven(const ProcessStamp& writer, const ProcessLookup& found) {
+  switch (found.answer) {
+    case ProcessLookup::Answer::Unknown:
+      return true;
+    case ProcessLookup::Answer::Gone:
+    case ProcessLookup::Answer::Ended:
+      return false;
+    case ProcessLookup::Answer::Running:
+      break;
+  }
+  // Another process under a reused id writes nothing of the writer's.
+  return found.started == writer.started;
+}
+
 }  // namespace kelvash::platform

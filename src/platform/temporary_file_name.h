@@ -32,4 +32,19 @@ std::optional<ProcessStamp> RunningProcessStamp(std::uint64_t pid);
 // False only when the system shows that this process no longer runs.
 bool MayStillRun(const ProcessStamp& writer);
 
+// What the system answered when asked about the process with a writer's id.
+struct ProcessLookup {
+  enum class Answer {
+    Running,  // a process with that id runs; `started` says when it started
+    Ended,    // the process with that id has exited but is not yet cleaned away
+    Gone,     // no process has that id
+    Unknown,  // the system would not tell (no right to ask, an unreadable record)
+  };
+  Answer answer = Answer::Unknown;
+  std::uint64_t started = 0;
+};
+// The decision behind MayStillRun: a writer whose fate the system will not tell may still be
+// writing, and its file must stay.
+bool MayStillRunGiven(const ProcessStamp& writer, const ProcessLookup& found);
+
 }  // namespace kelvash::platform

@@ -15,6 +15,14 @@ IniDocument IniFile::LoadForReading() const {
   }
 }
 
+IniDocument IniFile::ReadAll() const {
+  try {
+    return IniDocument(DecodeSettingsText(files_.ReadWholeFile(path_).value_or("")).gbk);
+  } catch (const platform::FileError&) {
+    throw SettingsReadError(displayName_);
+  }
+}
+
 IniFile::Loaded IniFile::LoadForWriting() const {
   std::string bytes;
   try {

@@ -17,6 +17,13 @@
 
 namespace kelvash::settings {
 
+// The settings file exists but could not be read, even after waiting out a brief hold on it.
+class SettingsReadError : public std::runtime_error {
+ public:
+  explicit SettingsReadError(const std::string& displayName)
+      : std::runtime_error("Unable to read " + displayName) {}
+};
+
 // The settings file could not be written; the file is as it was.
 class SettingsWriteError : public std::runtime_error {
  public:
@@ -34,6 +41,10 @@ class IniFile {
   std::vector<std::string> ReadSectionValues(std::string_view section) const;
   // nullopt when the key is absent.
   std::optional<std::string> ReadString(std::string_view section, std::string_view key) const;
+  // The whole file as it is now, for reading many keys at once; empty when it does not exist.
+  // Unlike the reads above, a file that exists but cannot be read is an error
+  // (SettingsReadError): what the caller would take for the defaults is not in the file.
+  IniDocument ReadAll() const;
 
   // Each throws SettingsWriteError when the file cannot be written.
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);

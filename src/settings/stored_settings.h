@@ -16,5 +16,6 @@ inline constexpr std::string_view kNamesSection = "Names";
 // lines the program writes have an empty value, so dropping the last byte gives the name (a
 // hand-written abc=xyz gives abc=xy).
 std::vector<std::string> ReadExcludedNames(const IniFile& ini);
+std::vector<std::string> ReadExcludedNames(const IniDocument& document);
 
 }  // namespace kelvash::settings

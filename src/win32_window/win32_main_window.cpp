@@ -566,7 +566,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_QUERYENDSESSION:
       return events_->QueryEndSession() ? TRUE : FALSE;
     case WM_ENDSESSION:
-      if (wParam != FALSE) ::DestroyWindow(hwnd_);
+      if (wParam != FALSE) events_->EndSession();
       return 0;
     case kGetDpiScaledSize: {
       // Our exact size at the new DPI, so that the rectangle WM_DPICHANGED suggests fits it

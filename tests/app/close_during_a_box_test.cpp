@@ -84,3 +84,69 @@ TEST(CloseDuringABox, ACloseWithNoHandlerRunningTakesEffectAtOnce) {
 
 }  // namespace
 }  // namespace kelvash::app
+
+namespace kelvash::app {
+namespace {
+
+// A log-off while the name entry is open: the system asks to end the session (the close
+// question, Yes), then ends it while the box is still on the stack.
+TEST(LogOffDuringABox, TheWindowGoesOnlyAfterTheHandlerHasReturned) {
+  testing::FakeForm f;
+  f.SetSettings("[Setup]\r\nRunMode=1\r\nAutoRun=0\r\n[Names]\r\nabc=\r\n");
+  f.form.FormCreate();
+  const std::string settings = f.Settings();
+  f.platform.answerYes = true;
+  f.platform.inputAnswers = {"Alpha"};
+  f.platform.whileBoxOpen = [&f] {
+    EXPECT_TRUE(f.events.QueryEndSession());
+    f.events.EndSession();
+    EXPECT_TRUE(f.form.IniFile.has_value()) << "destroyed under the open box";
+  };
+  f.platform.events.clear();
+
+  f.events.Run([&f] {
+    f.form.Button1Click();
+    f.platform.events.push_back("handler returned");
+  });
+
+  EXPECT_EQ(f.platform.events, (std::vector<std::string>{"input box", "question", "box closes", "cancel boxes",
+                                                         "box closes", "handler returned", "destroy"}));
+  EXPECT_FALSE(f.form.IniFile.has_value());
+  EXPECT_EQ(f.Settings(), settings);
+  f.events.EndSession();
+  EXPECT_EQ(std::count(f.platform.events.begin(), f.platform.events.end(), "destroy"), 1) << "destroyed once";
+}
+
+TEST(LogOffDuringABox, WithNoHandlerRunningTheWindowGoesAtOnce) {
+  testing::FakeForm f;
+  f.form.FormCreate();
+  f.platform.events.clear();
+  f.events.EndSession();
+  EXPECT_EQ(f.platform.events, std::vector<std::string>{"destroy"});
+  EXPECT_FALSE(f.form.IniFile.has_value());
+}
+
+// Whatever reaches a settings handler after the window has released the settings file writes
+// nothing and touches nothing freed.
+TEST(LogOffDuringABox, SettingsHandlersAfterTheFileIsReleasedDoNothing) {
+  const std::pair<const char*, std::function<void(testing::FakeForm&)>> handlers[] = {
+      {"add a name", [](testing::FakeForm& f) { f.form.Button1Click(); }},
+      {"delete a name", [](testing::FakeForm& f) { f.form.Button2Click(); }},
+      {"a spin edit", [](testing::FakeForm& f) { f.EditMinLevel.Type(9); }},
+      {"a schedule click", [](testing::FakeForm& f) { f.CheckBoxAuto.SetChecked(true); }},
+  };
+  for (const auto& [what, handler] : handlers) {
+    testing::FakeForm f;
+    f.SetSettings("[Setup]\r\nMinLevel=7\r\n[Names]\r\nabc=\r\n");
+    f.form.FormCreate();
+    f.form.FormDestroy();
+    const std::string settings = f.Settings();
+    f.platform.inputAnswers = {"Alpha"};
+    f.ListBoxNames.selected = 0;
+    EXPECT_NO_THROW(handler(f)) << what;
+    EXPECT_EQ(f.Settings(), settings) << what;
+  }
+}
+
+}  // namespace
+}  // namespace kelvash::app

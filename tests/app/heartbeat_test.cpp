@@ -224,9 +224,44 @@ TEST_F(HeartbeatTest, AFailingScheduledComputationStillFreesTheNextTick) {
   f.Radio2.SetChecked(true);
   f.CheckBoxAuto.SetChecked(true);
   f.platform.tick += 3600001;
-  EXPECT_THROW(f.form.Timer1Timer(), platform::FileError);
+  bool busyWhileBoxOpen = true;
+  f.platform.whileBoxOpen = [this, &busyWhileBoxOpen] { busyWhileBoxOpen = f.form.TimerBusy; };
+  f.form.Timer1Timer();
+  EXPECT_EQ(f.platform.errors.size(), 1u);
+  EXPECT_FALSE(busyWhileBoxOpen) << "the ticks inside the error box run";
   EXPECT_FALSE(f.form.TimerBusy);
   EXPECT_EQ(f.form.NextIntervalTick, f.platform.tick + 3600000) << "not retried before the next firing";
+}
+
+// The database held by another process on an unattended server: every scheduled run fails, and
+// each runs inside the error box of the one before.
+TEST_F(HeartbeatTest, FailingScheduledRunsOpenOneErrorBoxAtATime) {
+  f.files.Files[std::string(ranking::kCharacterDbPath)].FailOpen = true;
+  f.EditHour2.Type(0);
+  f.EditMinute2.Type(0);  // the shortest interval: a run on every tick
+  f.Radio2.SetChecked(true);
+  f.CheckBoxAuto.SetChecked(true);
+  f.platform.tick += 3600000;  // past the hour that start-up set for the first run
+  const auto tick = [this] {
+    f.platform.tick += 2000;
+    f.events.Run([this] { f.form.Timer1Timer(); });
+  };
+  std::size_t errorsInsideTheBox = 0;
+  f.platform.whileBoxOpen = [&] {
+    for (int i = 0; i < 5; ++i) tick();
+    errorsInsideTheBox = f.platform.errors.size();
+    // A run the operator starts shows its error, box open or not.
+    f.events.Run([this] { f.form.Button3Click(); });
+  };
+  tick();
+  EXPECT_EQ(errorsInsideTheBox, 1u) << "scheduled failures while the first box was open";
+  EXPECT_EQ(f.platform.errors.size(), 2u) << "the manual run's box";
+  EXPECT_EQ(f.platform.errors.front(), f.platform.errors.back());
+
+  tick();
+  EXPECT_EQ(f.platform.errors.size(), 3u) << "the first failure after the box was closed opens one again";
+  tick();
+  EXPECT_EQ(f.platform.errors.size(), 4u);
 }
 
 }  // namespace

@@ -556,6 +556,35 @@ TEST_F(PluginTest, ASettingsFileHeldForAMomentIsWrittenOnceItIsFree) {
   CloseByHost();
 }
 
+// A backup agent or scanner that opens the settings file without any sharing while the plug-in
+// starts: the reads wait for it as the writes do, and the window shows the stored values.
+TEST_F(PluginTest, ASettingsFileHeldWhileThePlugInStartsIsReadOnceItIsFree) {
+  const std::string stored = "[Setup]\r\nMinLevel=7\r\nMaxLevel=90\r\nMaxCount=500\r\nRunMode=1\r\nAutoRun=0\r\n";
+  { std::ofstream(folder.Settings(), std::ios::binary) << stored; }
+  HANDLE holder = ::CreateFileW(folder.Settings().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  HANDLE release = ::CreateThread(
+      nullptr, 0,
+      [](void* held) -> DWORD {
+        ::Sleep(1500);
+        ::CloseHandle(static_cast<HANDLE>(held));
+        return 0;
+      },
+      holder, 0, nullptr);
+  ASSERT_NE(release, nullptr);
+  Start();
+  ::WaitForSingleObject(release, INFINITE);
+  ::CloseHandle(release);
+  host.Pump(300);
+  EXPECT_EQ(host.FindPluginDialog(), nullptr) << DialogText(host.FindPluginDialog());
+  EXPECT_EQ(host.Text(ControlId::EditMinLevel), L"7");
+  EXPECT_EQ(host.Text(ControlId::EditMaxLevel), L"90");
+  EXPECT_EQ(host.Text(ControlId::EditMaxCount), L"500");
+  EXPECT_EQ(Read(folder.Settings()), stored);
+  CloseByHost();
+}
+
 // Lone CR line ends and lines without "=" read as the platform's profile functions read them.
 TEST_F(PluginTest, AHandWrittenSettingsFileReadsAsThePlatformReadsIt) {
   {
@@ -824,6 +853,51 @@ TEST_F(PluginTest, AScheduledComputationExportsWithTheMovementSinceTheLastOne) {
   tools::WriteCharacterDb(folder.Database(), people);
   ASSERT_TRUE(host.PumpUntil([&] { return HasMovement(web, "up") || HasMovement(web, "down"); }, 20000));
   EXPECT_TRUE(fs::exists(web / L"index.html"));
+  CloseByHost();
+}
+
+// The database held by another process on an unattended server, with a computation due at every
+// heartbeat: each failed run would open its error box inside the one before.
+TEST_F(PluginTest, FailingScheduledRunsOpenOneErrorBoxAtATime) {
+  tools::WriteCharacterDb(folder.Database(), tools::RandomPopulation(50, 3));
+  { std::ofstream(folder.Settings(), std::ios::binary) << "[Setup]\r\nAutoRun=1\r\nRunMode=0\r\nHour2=0\r\nMinute2=0\r\n"; }
+  const std::wstring database = platform::win32::Utf8ToWide(folder.Database());
+  HANDLE holder = ::CreateFileW(database.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  Start();
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(host.PluginWindow(), &pid);
+  const auto errorBoxes = [pid] {
+    struct Count {
+      DWORD pid;
+      int boxes;
+    } count{pid, 0};
+    ::EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+          auto* c = reinterpret_cast<Count*>(data);
+          DWORD owner = 0;
+          ::GetWindowThreadProcessId(window, &owner);
+          wchar_t cls[16] = {};
+          ::GetClassNameW(window, cls, 16);
+          if (owner == c->pid && ::IsWindowVisible(window) && std::wstring_view(cls) == L"#32770") ++c->boxes;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.boxes;
+  };
+  ASSERT_TRUE(host.PumpUntil([&] { return errorBoxes() > 0; }, 10000)) << "no scheduled run failed";
+  host.Pump(10000);  // five heartbeats more, each with a failing run
+  EXPECT_EQ(errorBoxes(), 1);
+
+  // Closed, the box comes back with the next failure, once.
+  HWND box = host.FindPluginDialog();
+  ASSERT_NE(box, nullptr);
+  ::PostMessageW(::GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+  ASSERT_TRUE(host.PumpUntil([&] { return errorBoxes() == 0; }, 5000));
+  EXPECT_TRUE(host.PumpUntil([&] { return errorBoxes() > 0; }, 10000));
+  host.Pump(4000);
+  EXPECT_EQ(errorBoxes(), 1);
+  ::CloseHandle(holder);
   CloseByHost();
 }
 

@@ -242,3 +242,20 @@ TEST(JsonReader, AcceptsOnlyWholeValues) {
 
 }  // namespace
 }  // namespace kelvash::web
+
+namespace kelvash::web {
+namespace {
+
+TEST(JsonString, EscapesWhatCouldEndAScriptOrItsLine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain \xe5\xbc\xa0", "\"plain \xe5\xbc\xa0\""},
+      {"\"\\</>&", R"("\"\\\u003c/\u003e\u0026")"},
+      // U+2028 and U+2029 end a line inside a script; U+2027 and U+202A, also from E2 80, do not.
+      {"a\xe2\x80\xa8" "b\xe2\x80\xa9" "c", R"("a\u2028b\u2029c")"},
+      {"\xe2\x80\xa7\xe2\x80\xaa\xe2\x82\xac", "\"\xe2\x80\xa7\xe2\x80\xaa\xe2\x82\xac\""},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(JsonString(text), expected) << text;
+}
+
+}  // namespace
+}  // namespace kelvash::web

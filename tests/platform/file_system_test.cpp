@@ -190,6 +190,53 @@ TEST(NativeFileSystem, AFileHeldWithoutSharingExistsButCannotBeOpened) {
   EXPECT_THROW(NativeFileSystem().OpenReadShared(path), FileError);
   ::CloseHandle(holder);
 }
+
+// A scanner that holds a settings file for a moment without any sharing: the read waits for it.
+TEST(NativeFileSystem, AWholeFileReadWaitsOutABriefHold) {
+  testing::TempDir dir;
+  const std::string path = dir.File("VurIzavu.ini");
+  WriteFile(path, "[Setup]\r\nMinLevel=7\r\n");
+  const std::wstring wide = std::filesystem::path(path).wstring();
+  HANDLE holder = ::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  HANDLE release = ::CreateThread(
+      nullptr, 0,
+      [](void* held) -> DWORD {
+        ::Sleep(400);
+        ::CloseHandle(static_cast<HANDLE>(held));
+        return 0;
+      },
+      holder, 0, nullptr);
+  ASSERT_NE(release, nullptr);
+  EXPECT_EQ(NativeFileSystem().ReadWholeFile(path), "[Setup]\r\nMinLevel=7\r\n");
+  ::WaitForSingleObject(release, INFINITE);
+  ::CloseHandle(release);
+
+  // A hold that outlasts the retries is still an error, not an empty file.
+  holder = ::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_THROW(NativeFileSystem().ReadWholeFile(path), FileError);
+  ::CloseHandle(holder);
+}
+
+// A file whose own full path fits the usual limit of 260 characters, while the temporary file
+// beside it, some forty characters longer, does not.
+TEST(NativeFileSystem, AFileWithALongPathIsReplacedThroughItsTemporaryFile) {
+  testing::TempDir dir;
+  std::string folder = dir.File("");
+  const std::size_t full = std::filesystem::absolute(std::filesystem::path(folder)).wstring().size();
+  ASSERT_LT(full, 200u) << "the temporary folder's own path is too long for this test";
+  folder += std::string(236 - full, 'd');
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const std::string path = folder + "\\VurIzavu.ini";
+  ASSERT_LT(std::filesystem::absolute(std::filesystem::path(path)).wstring().size(), 260u);
+  NativeFileSystem().WriteFileAtomically(path, "first");
+  NativeFileSystem().WriteFileAtomically(path, "second");
+  EXPECT_EQ(NativeFileSystem().ReadWholeFile(path), "second");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, 1u) << "no temporary file left";
+}
 #endif
 
 }  // namespace

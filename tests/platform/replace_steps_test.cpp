@@ -15,7 +15,7 @@ class ScriptedSteps final : public IReplaceSteps {
  public:
   bool readOnly = false;
   bool exists = true;
-  std::deque<R> create, writeTemporary, replace, inPlace;
+  std::deque<R> create, writeTemporary, replace, inPlace, move;
   int waitsAllowed = 0;
   std::string log;
 
@@ -25,6 +25,7 @@ class ScriptedSteps final : public IReplaceSteps {
   R WriteTemporary(std::string_view) override { return Take(writeTemporary, "write "); }
   R ReplaceWithTemporary() override { return Take(replace, "replace "); }
   void DiscardTemporary() override { log += "discard "; }
+  R MoveTemporaryIntoPlace() override { return Take(move, "move "); }
   R WriteInPlace(std::string_view) override { return Take(inPlace, "in-place "); }
   bool WaitBeforeRetry() override {
     if (waitsAllowed == 0) {
@@ -54,6 +55,7 @@ TEST(ReplaceFileContents, TakesTheStepsThatEachConditionCallsFor) {
     int waitsAllowed;
     bool written;
     std::string log;
+    std::deque<R> move = {};
   };
   const Case cases[] = {
       {"the usual path", false, true, {R::Done}, {R::Done}, {R::Done}, {}, 5, true, "create write replace "},
@@ -79,6 +81,29 @@ TEST(ReplaceFileContents, TakesTheStepsThatEachConditionCallsFor) {
        {R::Done}, {}, 5, true, "create wait create write replace "},
       {"any other failure to make the temporary file ends at once", false, true, {R::Failed}, {}, {}, {}, 5,
        false, "create "},
+      // The old contents left the file's name and the new ones are only in the temporary file:
+      // it is never discarded, and is moved into place.
+      {"a replace that left the file's name empty: the temporary file is moved there", false, true, {R::Done},
+       {R::Done}, {R::NotInPlace}, {}, 5, true, "create write replace move ", {R::Done}},
+      {"... after a lock on the replace", false, true, {R::Done}, {R::Done}, {R::Locked, R::NotInPlace}, {}, 5,
+       true, "create write replace wait replace move ", {R::Done}},
+      {"... the move waits out a brief lock", false, true, {R::Done}, {R::Done}, {R::NotInPlace}, {}, 5, true,
+       "create write replace move wait move ", {R::Locked, R::Done}},
+      {"... a move that fails keeps the temporary file", false, true, {R::Done}, {R::Done}, {R::NotInPlace}, {}, 5,
+       false, "create write replace move ", {R::Failed}},
+      {"... and so does a move held past the retries", false, true, {R::Done}, {R::Done}, {R::NotInPlace}, {}, 1,
+       false, "create write replace move wait move time-up ", {R::Locked, R::Locked}},
+      // A folder where the user may write but not delete: every replace is refused.
+      {"a replace refused to the end: the file is written in place", false, true, {R::Done}, {R::Done},
+       {R::Denied, R::Denied}, {R::Done}, 1, true, "create write replace wait replace time-up discard in-place "},
+      {"... a hold on the file itself once the time is spent ends it", false, true, {R::Done}, {R::Done},
+       {R::Denied}, {R::Locked, R::Done}, 0, false, "create write replace time-up discard in-place "},
+      {"... and a file that cannot be written either fails", false, true, {R::Done}, {R::Done}, {R::Denied},
+       {R::Denied}, 0, false, "create write replace time-up discard in-place "},
+      {"a replace last refused by a lock is not written in place", false, true, {R::Done}, {R::Done},
+       {R::Denied, R::Locked}, {}, 1, false, "create write replace wait replace time-up discard "},
+      {"a new file whose replace is refused: nothing to write in place", false, false, {R::Done}, {R::Done},
+       {R::Denied}, {}, 0, false, "create write replace time-up discard "},
   };
   for (const Case& c : cases) {
     ScriptedSteps steps;
@@ -88,6 +113,7 @@ TEST(ReplaceFileContents, TakesTheStepsThatEachConditionCallsFor) {
     steps.writeTemporary = c.writeTemporary;
     steps.replace = c.replace;
     steps.inPlace = c.inPlace;
+    steps.move = c.move;
     steps.waitsAllowed = c.waitsAllowed;
     EXPECT_EQ(ReplaceFileContents(steps, "bytes"), c.written) << c.what;
     EXPECT_EQ(steps.log, c.log) << c.what;

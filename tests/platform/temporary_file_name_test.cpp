@@ -27,6 +27,22 @@ TEST(TemporaryFileName, NamesItsWriterAndNothingElseReadsAsOne) {
   for (const char* other : others) EXPECT_EQ(WriterOfTemporaryFile("VurIzavu.ini", other), std::nullopt) << other;
 }
 
+TEST(TemporaryFileName, OnlyAWriterShownToHaveStoppedLosesItsFile) {
+  using A = ProcessLookup::Answer;
+  const ProcessStamp writer{4242, 1000};
+  const std::pair<ProcessLookup, bool> cases[] = {
+      {{A::Unknown, 0}, true},      // the system will not tell: it may still be writing
+      {{A::Unknown, 1000}, true},
+      {{A::Running, 1000}, true},
+      {{A::Running, 1001}, false},  // another process under a reused id
+      {{A::Ended, 1000}, false},
+      {{A::Gone, 0}, false},
+  };
+  for (const auto& [found, mayRun] : cases) {
+    EXPECT_EQ(MayStillRunGiven(writer, found), mayRun) << static_cast<int>(found.answer) << " " << found.started;
+  }
+}
+
 TEST(TemporaryFileName, TheRunningProcessKnowsItsOwnStamp) {
   const ProcessStamp self = CurrentProcessStamp();
   EXPECT_EQ(RunningProcessStamp(self.pid), self);

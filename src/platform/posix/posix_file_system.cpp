@@ -276,16 +276,22 @@ bool MayStillRun(const ProcessStamp& writer) {
   ProcStat self;
   if (ReadProcStat("self", self) != ProcLookup::Found) return true;  // no /proc: nothing shows
   ProcStat stat;
+  ProcessLookup found;
   switch (ReadProcStat(std::to_string(writer.pid), stat)) {
     case ProcLookup::Gone:
-      return false;
+      found.answer = ProcessLookup::Answer::Gone;
+      break;
     case ProcLookup::Unknown:
-      return true;
+      found.answer = ProcessLookup::Answer::Unknown;
+      break;
     case ProcLookup::Found:
+      // A zombie has stopped writing.
+      found.answer = stat.state == 'Z' || stat.state == 'X' ? ProcessLookup::Answer::Ended
+                                                             : ProcessLookup::Answer::Running;
+      found.started = stat.started;
       break;
   }
-  // A zombie has stopped writing; a different start time is another process under a reused id.
-  return stat.started == writer.started && stat.state != 'Z' && stat.state != 'X';
+  return MayStillRunGiven(writer, found);
 }
 
 IFileSystem& NativeFileSystem() {

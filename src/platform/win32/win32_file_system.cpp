@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/chunked_write.h"
 #include "platform/file_system.h"
+#include "platform/long_path.h"
 #include "platform/replace_steps.h"
+#include "platform/retry_budget.h"
 #include "platform/temporary_file_name.h"
 #include "platform/win32/win32_text.h"
 
@@ -73,12 +76,30 @@ bool IsMissingError(DWORD error) {
          error == ERROR_INVALID_NAME;
 }
 
+DWORD ReadAll(const std::wstring& path, std::string& contents) {
+  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return ::GetLastError();
+  DWORD error = ERROR_SUCCESS;
+  std::array<char, 8192> chunk{};
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(handle, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
+      error = ::GetLastError();
+      if (error == ERROR_HANDLE_EOF) error = ERROR_SUCCESS;
+      break;
+    }
+    if (got == 0) break;
+    contents.append(chunk.data(), got);
+  }
+  ::CloseHandle(handle);
+  return error;
+}
+
 std::string NameOf(const std::string& path) {
   const auto slash = path.find_last_of("\\/");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-std::string FolderOf(const std::string& path) { return path.substr(0, path.size() - NameOf(path).size()); }
 
 // ReplaceFileW takes a relative path with forward slashes ("web/index.html") as an invalid
 // folder, so the replace works on the full path in the system's own form.
@@ -92,6 +113,20 @@ std::wstring FullPathOf(const std::wstring& path) {
   return full;
 }
 
+// The temporary file's name adds some forty characters to the file's own, which may take a
+// path that fits the usual limit of 260 beyond it; the long form has no such limit.
+std::wstring LongFullPathOf(const std::string& path) {
+  return win32::Utf8ToWide(LongPathForm(win32::WideToUtf8(FullPathOf(win32::Utf8ToWide(path)))));
+}
+
+// Another process's brief hold on the file: worth trying again.
+bool IsHeld(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+RetryBudget SystemRetryBudget() {
+  return RetryBudget([] { return static_cast<std::uint64_t>(::GetTickCount64()); },
+                     [](std::uint32_t ms) { ::Sleep(ms); });
+}
+
 // Scanners and indexers report their brief hold on a file through whichever of these the step
 // that met it returns.
 StepResult Classify(DWORD error) {
@@ -103,28 +138,36 @@ StepResult Classify(DWORD error) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_UNABLE_TO_REMOVE_REPLACED:
-    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
       return StepResult::Locked;
+    // Without a backup name, the replaced file is gone (1176) or kept under a name of the
+    // system's choosing (1177); the new contents are still under the temporary name.
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+      return StepResult::NotInPlace;
     default:
       return StepResult::Failed;
   }
 }
 
 DWORD WriteAll(HANDLE handle, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-    if (!::WriteFile(handle, bytes.data() + done, chunk, &written, nullptr)) return ::GetLastError();
-    done += written;
-  }
-  return ERROR_SUCCESS;
+  DWORD error = ERROR_SUCCESS;
+  const ChunkWrite result = WriteInChunks(bytes, 1u << 20, [&](std::string_view chunk, std::size_t& written) {
+    DWORD took = 0;
+    if (!::WriteFile(handle, chunk.data(), static_cast<DWORD>(chunk.size()), &took, nullptr)) {
+      error = ::GetLastError();
+      return false;
+    }
+    written = took;
+    return true;
+  });
+  if (result == ChunkWrite::NoProgress) return ERROR_WRITE_FAULT;
+  return result == ChunkWrite::Done ? ERROR_SUCCESS : error;
 }
 
 class Win32ReplaceSteps final : public IReplaceSteps {
  public:
   explicit Win32ReplaceSteps(const std::string& path)
-      : path_(path), target_(FullPathOf(win32::Utf8ToWide(path))), folder_(target_.substr(0, target_.find_last_of(L'\\') + 1)) {}
+      : path_(path), target_(LongFullPathOf(path)), folder_(target_.substr(0, target_.find_last_of(L'\\') + 1)) {}
   ~Win32ReplaceSteps() override {
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
   }
@@ -144,6 +187,17 @@ class Win32ReplaceSteps final : public IReplaceSteps {
   bool FileExists() override { return ::GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
   StepResult CreateTemporary() override {
+    // A file that this user may write but not delete (a folder with Write but not Modify
+    // permission) can never be replaced: it is written in place at once, before a temporary file
+    // is made that the user could not delete either. The open shares everything, so another
+    // process's hold shows as a sharing violation, never as this refusal.
+    const HANDLE probe = ::CreateFileW(target_.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      ::CloseHandle(probe);
+    } else if (::GetLastError() == ERROR_ACCESS_DENIED) {
+      return Result(ERROR_ACCESS_DENIED);
+    }
     static std::uint32_t serial = 0;
     const ProcessStamp self = CurrentProcessStamp();
     DWORD error = ERROR_FILE_EXISTS;
@@ -162,6 +216,8 @@ class Win32ReplaceSteps final : public IReplaceSteps {
     if (error == ERROR_SUCCESS && !::FlushFileBuffers(handle_)) error = ::GetLastError();
     ::CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
+    // The replace that follows is the step that can meet a hold: it gets the whole time.
+    retries_.Restart();
     return Result(error);
   }
 
@@ -193,6 +249,13 @@ class Win32ReplaceSteps final : public IReplaceSteps {
     return Result(::GetLastError());
   }
 
+  StepResult MoveTemporaryIntoPlace() override {
+    if (::MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return StepResult::Done;
+    }
+    return Result(::GetLastError());
+  }
+
   void DiscardTemporary() override {
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
@@ -210,15 +273,7 @@ class Win32ReplaceSteps final : public IReplaceSteps {
     return Result(error);
   }
 
-  // About two seconds in all, waiting longer each time: such a hold lasts some hundred
-  // milliseconds, and the operator waits for the answer.
-  bool WaitBeforeRetry() override {
-    const ULONGLONG now = ::GetTickCount64();
-    if (now >= deadline_) return false;
-    ::Sleep(static_cast<DWORD>(std::min<ULONGLONG>(delay_, deadline_ - now)));
-    delay_ = std::min<DWORD>(delay_ * 2, 250);
-    return true;
-  }
+  bool WaitBeforeRetry() override { return retries_.WaitBeforeRetry(); }
 
  private:
   StepResult Result(DWORD error) {
@@ -232,8 +287,7 @@ class Win32ReplaceSteps final : public IReplaceSteps {
   std::wstring temp_;
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   DWORD error_ = ERROR_SUCCESS;
-  ULONGLONG deadline_ = ::GetTickCount64() + 2000;
-  DWORD delay_ = 10;
+  RetryBudget retries_ = SystemRetryBudget();
 };
 
 class Win32FileSystem final : public IFileSystem {
@@ -267,26 +321,21 @@ class Win32FileSystem final : public IFileSystem {
     return std::make_unique<Win32ReadOnlyFile>(handle, path);
   }
 
+  // A scanner or backup agent that holds the file for a moment is waited out as a write waits
+  // it out: a settings read that failed would show the defaults instead of the operator's values.
   std::optional<std::string> ReadWholeFile(const std::string& path) override {
     const std::wstring wide = win32::Utf8ToWide(path);
-    const HANDLE handle =
-        ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
-      throw FileError(FileError::Operation::Read, path, win32::SystemErrorText(error));
-    }
-    Win32ReadOnlyFile file(handle, path);
-    std::string contents;
-    std::array<std::byte, 8192> chunk{};
+    RetryBudget retries = SystemRetryBudget();
     for (;;) {
-      const std::size_t n = file.Read(chunk);
-      contents.append(reinterpret_cast<const char*>(chunk.data()), n);
-      if (n < chunk.size()) return contents;
+      std::string contents;
+      const DWORD error = ReadAll(wide, contents);
+      if (error == ERROR_SUCCESS) return contents;
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+      if (!IsHeld(error) || !retries.WaitBeforeRetry()) {
+        throw FileError(FileError::Operation::Read, path, win32::SystemErrorText(error));
+      }
     }
   }
-
 
   void WriteFileAtomically(const std::string& path, std::string_view bytes) override {
     Win32ReplaceSteps steps(path);
@@ -301,14 +350,16 @@ class Win32FileSystem final : public IFileSystem {
   // succeeds clears away those whose writer has died. A file another process may still be
   // writing, or one this program did not name, stays.
   static void RemoveStaleTemporaries(const std::string& path) {
-    const std::wstring pattern = win32::Utf8ToWide(path + ".kelvash-*.tmp");
+    const std::wstring target = LongFullPathOf(path);
+    const std::wstring folder = target.substr(0, target.find_last_of(L'\\') + 1);
+    const std::wstring pattern = target + L".kelvash-*.tmp";
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
       const std::string name = win32::WideToUtf8(found.cFileName);
       const auto writer = WriterOfTemporaryFile(NameOf(path), name);
-      if (writer && !MayStillRun(*writer)) ::DeleteFileW(win32::Utf8ToWide(FolderOf(path) + name).c_str());
+      if (writer && !MayStillRun(*writer)) ::DeleteFileW((folder + found.cFileName).c_str());
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
   }
@@ -361,13 +412,18 @@ std::optional<ProcessStamp> RunningProcessStamp(std::uint64_t pid) {
 bool MayStillRun(const ProcessStamp& writer) {
   const HANDLE process =
       ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, static_cast<DWORD>(writer.pid));
-  // No process has this id any more; any other refusal leaves the question open.
-  if (process == nullptr) return ::GetLastError() != ERROR_INVALID_PARAMETER;
-  const bool exited = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-  const std::uint64_t started = CreationTime(process);
+  ProcessLookup found;
+  if (process == nullptr) {
+    // No process has this id any more; any other refusal leaves the question open.
+    found.answer = ::GetLastError() == ERROR_INVALID_PARAMETER ? ProcessLookup::Answer::Gone
+                                                               : ProcessLookup::Answer::Unknown;
+    return MayStillRunGiven(writer, found);
+  }
+  found.answer = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0 ? ProcessLookup::Answer::Ended
+                                                                   : ProcessLookup::Answer::Running;
+  found.started = CreationTime(process);
   ::CloseHandle(process);
-  // An exited process, or another one under a reused id, writes nothing more.
-  return !exited && started == writer.started;
+  return MayStillRunGiven(writer, found);
 }
 
 IFileSystem& NativeFileSystem() {
