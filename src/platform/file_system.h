@@ -74,7 +74,9 @@ class IFileSystem {
   // Replaces the file's contents so that a crash, a full disk or a power cut leaves either the
   // old or the new contents, never a mix: the bytes go to a temporary file in the same folder,
   // reach the disk, and then take the file's place. A read-only file or folder refuses the write.
-  // On failure the file is unchanged, no temporary file is left, and FileError is thrown.
+  // On failure the file is unchanged, no temporary file is left, and FileError is thrown; only a
+  // replace that took the old contents from the file's name and could not put the new ones there
+  // leaves the temporary file, then the one copy of the new contents.
   virtual void WriteFileAtomically(const std::string& path, std::string_view bytes) = 0;
   // Creates the folder and any missing folders above it; a folder that already exists is fine.
   // Throws FileError when one cannot be created (a file in the way, no permission).

@@ -564,18 +564,13 @@ TEST_F(PluginTest, ASettingsFileHeldWhileThePlugInStartsIsReadOnceItIsFree) {
   HANDLE holder = ::CreateFileW(folder.Settings().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  HANDLE release = ::CreateThread(
-      nullptr, 0,
-      [](void* held) -> DWORD {
-        ::Sleep(1500);
-        ::CloseHandle(static_cast<HANDLE>(held));
-        return 0;
-      },
-      holder, 0, nullptr);
-  ASSERT_NE(release, nullptr);
-  Start();
-  ::WaitForSingleObject(release, INFINITE);
-  ::CloseHandle(release);
+  // Held from before the start until a second after the plug-in announced that it is starting,
+  // which it does just before it reads its settings.
+  ASSERT_TRUE(host.Start(PluginPath(), folder.Server().wstring(), {host.HandleArgument()}));
+  ASSERT_TRUE(host.PumpUntil([&] { return host.HasReceived(1001); }, 30000)) << "no starting notice";
+  host.Pump(1000);
+  ::CloseHandle(holder);
+  ASSERT_TRUE(host.PumpUntil([&] { return host.HasReceived(1002); }, 30000)) << "no start-up notice";
   host.Pump(300);
   EXPECT_EQ(host.FindPluginDialog(), nullptr) << DialogText(host.FindPluginDialog());
   EXPECT_EQ(host.Text(ControlId::EditMinLevel), L"7");
