@@ -3,7 +3,9 @@
 // a population whose values drift, so ranks change at every computation and characters enter and
 // leave the lists; new characters join now and then.
 //
-//   kelvash-history-bench [--days D] [--rankings R] [--listed N]
+//   kelvash-history-bench [--days D] [--rankings R] [--listed N] [--drift V]
+// Each hour a value moves by up to V either way (default 1000; values start spread over
+// 0..1,000,000 among 1.5 N characters, so the default moves a rank by a few places an hour).
 // Prints the store's size and the history files' total size at the end of each 30 days.
 
 #include <algorithm>
@@ -42,11 +44,13 @@ void NextDay(kelvash::platform::LocalDateTime& t) {
 int main(int argc, char** argv) {
   int days = 90, rankingCount = 14;
   std::size_t listed = 2000;
+  std::int64_t drift = 1000;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--days") days = std::atoi(argv[i + 1]);
     if (option == "--rankings") rankingCount = std::atoi(argv[i + 1]);
     if (option == "--listed") listed = static_cast<std::size_t>(std::atoll(argv[i + 1]));
+    if (option == "--drift") drift = std::max<std::int64_t>(1, std::atoll(argv[i + 1]));
   }
   std::mt19937_64 random(17);
   std::vector<std::vector<Character>> populations(static_cast<std::size_t>(rankingCount));
@@ -69,7 +73,7 @@ int main(int argc, char** argv) {
       ComputedRanks ranks;
       for (std::size_t r = 0; r < populations.size(); ++r) {
         auto& population = populations[r];
-        for (Character& c : population) c.value += static_cast<std::int64_t>(random() % 2001) - 900;
+        for (Character& c : population) c.value += static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(2 * drift + 1)) - drift * 9 / 10;
         if (random() % 4 == 0) population.push_back({newName(), static_cast<std::int64_t>(random() % 1200000)});
         std::sort(population.begin(), population.end(),
                   [](const Character& a, const Character& b) { return a.value > b.value; });
@@ -84,7 +88,8 @@ int main(int argc, char** argv) {
     }
     largestStore = std::max(largestStore, kelvash::web::EncodeHistory(history).size());
     if (day % 30 == 0 || day == days) {
-      std::size_t historyFiles = 0;
+      std::size_t historyFiles = 0, characters = 0;
+      for (const auto& h : history.Rankings) characters += h.Characters.size();
       std::string buffer;
       for (int r = 0; r < rankingCount; ++r) {
         kelvash::web::ExportRanking ranking;
@@ -103,9 +108,9 @@ int main(int argc, char** argv) {
         historyFiles += buffer.size();
       }
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      std::printf("day %3d: %zu computations kept, store %zu bytes (largest so far %zu), history files %zu bytes, "
+      std::printf("day %3d: %zu computations and %zu characters kept, store %zu bytes (largest so far %zu), history files %zu bytes, "
                   "%.1f s\n",
-                  day, history.Computations.size(), kelvash::web::EncodeHistory(history).size(), largestStore,
+                  day, history.Computations.size(), characters, kelvash::web::EncodeHistory(history).size(), largestStore,
                   historyFiles, seconds);
       std::fflush(stdout);
     }
