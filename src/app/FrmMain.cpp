@@ -188,24 +188,39 @@ void TFrmKelvash::ComputeRankings() {
     filter.IsExcluded = [&excluded](std::string_view name) { return settings::ContainsName(excluded, name); };
   }
   ControlsObserver observer(c_.PBar, c_.LabelHint);
-  const ranking::ComputationSummary summary = ranking::ComputeRankings(
-      Rankings, filter, env_.Files, std::string(ranking::kCharacterDbPath), env_.Clock, observer);
+  ranking::ComputationSummary summary;
+  try {
+    summary = ranking::ComputeRankings(Rankings, filter, env_.Files, std::string(ranking::kCharacterDbPath),
+                                       env_.Clock, observer);
+  } catch (const platform::FileError&) {
+    ShowExportSkipped(kExportSkippedUnreadableDatabase);
+    throw;
+  }
   Published = false;
   ShowRanking();
-  ExportToWeb(summary.CompletedAt, filter);
+  ExportToWeb(summary, filter);
+}
+
+void TFrmKelvash::ShowExportSkipped(std::string_view reason) {
+  if (IniFile && web::ReadExportFolder(*IniFile)) c_.LabelHint.SetText(reason);
 }
 
 // The export serves the players' website; the rankings, the grid and the game server do not
 // depend on it. A failure is only shown in the status line, and the next computation tries again.
-void TFrmKelvash::ExportToWeb(const platform::LocalDateTime& computedAt, const ranking::RankingFilter& filter) {
+// A database that was not there or was cut short before its first record says nothing about the
+// players: the public page keeps the last real rankings rather than showing none.
+void TFrmKelvash::ExportToWeb(const ranking::ComputationSummary& summary, const ranking::RankingFilter& filter) {
   if (!IniFile) return;
   const std::optional<std::string> folder = web::ReadExportFolder(*IniFile);
   if (!folder) return;
+  if (!summary.FileFound) return ShowExportSkipped(kExportSkippedNoDatabase);
+  if (!summary.HeaderRead) return ShowExportSkipped(kExportSkippedShortDatabase);
+  web::ExportInfo info{summary.CompletedAt, filter.MinLevel, filter.MaxLevel, filter.MaxCount};
+  info.Title = web::ReadExportTitle(*IniFile);
   try {
-    web::ExportRankings(Rankings, {computedAt, filter.MinLevel, filter.MaxLevel, filter.MaxCount}, env_.Files,
-                        platform::GbkToUtf8(*folder));
+    web::ExportRankings(Rankings, info, env_.Files, platform::GbkToUtf8(*folder));
   } catch (const std::exception&) {
-    c_.LabelHint.SetText(std::string(kExportFailedPrefix) + platform::FormatDateTime(computedAt));
+    c_.LabelHint.SetText(std::string(kExportFailedPrefix) + platform::FormatDateTime(summary.CompletedAt));
   }
 }
 

@@ -30,6 +30,15 @@ inline constexpr std::string_view kNameEntryPrompt = "\xc8\xcb\xce\xef\xc3\xfb\x
 // The status line after a computation whose web export failed, followed by the computation's time.
 inline constexpr std::string_view kExportFailedPrefix = "\xcd\xf8\xd2\xb3\xb5\xbc\xb3\xf6\xca\xa7\xb0\xdc ";  // 网页导出失败
 
+// The status line after a computation that found no database to read: the page, its data and
+// its history are left as they were, so players keep the last real rankings.
+inline constexpr std::string_view kExportSkippedNoDatabase =
+    "\xcd\xf8\xd2\xb3\xce\xb4\xb8\xfc\xd0\xc2\x3a\xce\xb4\xd5\xd2\xb5\xbd\xca\xfd\xbe\xdd\xbf\xe2";  // 网页未更新:未找到数据库
+inline constexpr std::string_view kExportSkippedUnreadableDatabase =
+    "\xcd\xf8\xd2\xb3\xce\xb4\xb8\xfc\xd0\xc2\x3a\xce\xde\xb7\xa8\xb6\xc1\xc8\xa1\xca\xfd\xbe\xdd\xbf\xe2";  // 网页未更新:无法读取数据库
+inline constexpr std::string_view kExportSkippedShortDatabase =
+    "\xcd\xf8\xd2\xb3\xce\xb4\xb8\xfc\xd0\xc2\x3a\xca\xfd\xbe\xdd\xbf\xe2\xb2\xbb\xcd\xea\xd5\xfb";  // 网页未更新:数据库不完整
+
 inline constexpr std::string_view kSettingsFileDisplayName = ".\\VurIzavu.ini";
 
 struct FormEnvironment {
@@ -93,8 +102,10 @@ class TFrmKelvash {
   // The error of a scheduled computation that failed, to be shown once the tick is done.
   std::optional<std::string> SchedulingStep();
   void ShowScheduledFailure(const std::string& message);
-  // The web page and JSON of the fresh rankings, when the settings name a folder for them.
-  void ExportToWeb(const platform::LocalDateTime& computedAt, const ranking::RankingFilter& filter);
+  // The web page and its files of the fresh rankings, when the settings name a folder for them.
+  void ExportToWeb(const ranking::ComputationSummary& summary, const ranking::RankingFilter& filter);
+  // The reason, in the status line, why an export that the settings ask for was not made.
+  void ShowExportSkipped(std::string_view reason);
   void LoadSettings();
   // While the settings file that exists could not be read, the controls hold the defaults; this
   // tries the file again. True when it has just loaded it into the controls; SettingsReadError

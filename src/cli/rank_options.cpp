@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "export/history_time.h"
 #include "ranking/character_db.h"
 
 namespace kelvash::cli {
@@ -22,13 +23,19 @@ const char* const kRankUsage =
     "  --format F         table (default), json, blocks (the bytes the game server gets),\n"
     "                     or html (the players' ranking page)\n"
     "  --out FILE         write the output to FILE instead of standard output\n"
-    "  --export DIR       write the ranking page index.html and rankings.json into DIR,\n"
-    "                     with each row's movement since the rankings.json already there\n"
+    "  --export DIR       write the ranking page index.html, its data and history files\n"
+    "                     and rankings.json into DIR, with each row's movement against\n"
+    "                     the history kept there\n"
+    "  --time \"YYYY-MM-DD HH:MM\"\n"
+    "                     with --export: record the computation under this local time\n"
+    "                     instead of now, to fill the history from old database copies,\n"
+    "                     oldest first; a time older than the history's newest is refused\n"
     "  --help             show this text\n"
     "  --version          show the program's version\n"
     "\n"
-    "Exit status: 0 done (a missing database gives empty rankings), 1 the database or the\n"
-    "output file could not be opened, read or written, 2 a wrong command line.\n";
+    "Exit status: 0 done, 1 the database is missing, a folder or shorter than its header,\n"
+    "or it or an output file could not be opened, read or written, 2 a wrong command line\n"
+    "or a --time older than the history's newest computation.\n";
 
 namespace {
 
@@ -115,11 +122,16 @@ RankOptions ParseRankOptions(const std::vector<std::string>& args) {
     } else if (name == "--export") {
       options.ExportFolder = value();
       if (options.ExportFolder->empty()) throw UsageError("--export needs a folder");
+    } else if (name == "--time") {
+      const std::string text = value();
+      options.ComputedAt = web::ParseLocalMinute(text);
+      if (!options.ComputedAt) throw UsageError("--time needs a local time as \"YYYY-MM-DD HH:MM\", not \"" + text + "\"");
     } else {
       throw UsageError("unknown option \"" + args[i] + "\"");
     }
   }
 
+  if (options.ComputedAt && !options.ExportFolder) throw UsageError("--time is for --export");
   if (options.NoIni && options.IniPath) throw UsageError("--ini and --no-ini contradict each other");
   if (categoryGiven && options.Category && options.Format != OutputFormat::Table) {
     throw UsageError("--category selects rankings for the table; json, blocks and html hold all fourteen");

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace kelvash::cli {
 
 enum class OutputFormat { Table, Json, Blocks, Html };
@@ -25,6 +27,9 @@ struct RankOptions {
   std::string OutPath;  // empty: stdout
   bool FormatGiven = false;
   std::optional<std::string> ExportFolder;  // UTF-8: write the web page and its JSON there
+  // --time: the local time the export records the computation under instead of now (the offset
+  // from UTC is left to the caller).
+  std::optional<platform::LocalDateTime> ComputedAt;
   bool Help = false;
   bool Version = false;
 };

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <system_error>
 #include <string_view>
 
 #include "cli/rank_options.h"
 #include "cli/rank_output.h"
+#include "export/export_settings.h"
+#include "export/history_time.h"
 #include "export/ranking_page.h"
 #include "export/web_export.h"
 #include "kelvash_version.h"
@@ -55,16 +59,32 @@ class TerminalObserver final : public ranking::IComputationObserver {
 struct ComputedRankings {
   const ranking::RankingLists& Lists;
   const ranking::ComputationSummary& Summary;
-  const web::ExportInfo& Info;
-  const web::PreviousRanks& Previous;  // what the page's movement is measured against
+  const web::ExportSnapshot& Page;  // what the page shows, movement included when exported
 };
+
+// A database that is not there, or is cut short before its first record, says nothing about the
+// players: no output at all rather than empty rankings that would replace the real ones.
+std::optional<std::string> DatabaseProblem(const RankOptions& options, const ranking::ComputationSummary& summary) {
+  const std::string file = "\"" + options.DbPath + "\"";
+  if (!summary.FileFound) {
+    std::error_code error;
+    const std::filesystem::path path(std::u8string(options.DbPath.begin(), options.DbPath.end()));
+    if (std::filesystem::is_directory(path, error)) return "Cannot read database " + file + ": it is a folder";
+    return "Cannot open database " + file + ": no such file";
+  }
+  if (!summary.HeaderRead) {
+    return "Cannot read database " + file + ": the file is shorter than its " +
+           std::to_string(ranking::kCharacterDbHeaderSize) + "-byte header";
+  }
+  return std::nullopt;
+}
 
 void WriteOutput(const RankOptions& options, const ComputedRankings& computed, std::ostream& out) {
   const ranking::RankingLists& lists = computed.Lists;
   const ranking::ComputationSummary& summary = computed.Summary;
   switch (options.Format) {
     case OutputFormat::Html:
-      out << web::RenderRankingPage(web::BuildSnapshot(lists, computed.Info, computed.Previous));
+      out << web::RenderRankingPage(computed.Page);
       break;
     case OutputFormat::Table:
       WriteTable(lists, options.Category, out);
@@ -102,6 +122,7 @@ int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std:
   // otherwise.
   ranking::RankingFilter filter;
   std::vector<std::string> excluded;
+  std::string title = web::ExportInfo{}.Title;
   if (!options.NoIni) {
     const std::string path = options.IniPath.value_or(env.DefaultSettingsPath);
     if (env.Files.FileExists(path)) {
@@ -110,6 +131,7 @@ int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std:
       filter.MaxLevel = std::clamp(ini.ReadInteger(settings::kSetupSection, "MaxLevel", 150), 0, 65535);
       filter.MaxCount = std::clamp(ini.ReadInteger(settings::kSetupSection, "MaxCount", 1000), 20, 2000);
       excluded = settings::ReadExcludedNames(ini);
+      title = web::ReadExportTitle(ini);
     } else if (options.IniPath) {
       err << kProgram << "Cannot open file \"" << path << "\". No such settings file\n";
       return 1;
@@ -134,23 +156,42 @@ int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std:
     return 1;
   }
 
-  const web::ExportInfo info{summary.CompletedAt, filter.MinLevel, filter.MaxLevel, filter.MaxCount};
-  // Read before the export replaces it, so that the page written here matches the exported one.
-  const web::PreviousRanks previous =
-      options.ExportFolder ? web::ReadPreviousExport(env.Files, *options.ExportFolder) : web::PreviousRanks{};
+  if (const std::optional<std::string> problem = DatabaseProblem(options, summary)) {
+    err << kProgram << *problem << '\n';
+    return 1;
+  }
+
+  web::ExportInfo info{summary.CompletedAt, filter.MinLevel, filter.MaxLevel, filter.MaxCount};
+  info.Title = title;
+  if (options.ComputedAt) {
+    info.ComputedAt = *options.ComputedAt;
+    // The offset of now: the tool knows no other, and the servers' zones keep theirs all year.
+    info.ComputedAt.utcOffsetMinutes = summary.CompletedAt.utcOffsetMinutes;
+  }
+  web::ExportSnapshot page;
   if (options.ExportFolder) {
     try {
-      const web::ExportedFiles written = web::ExportRankings(lists, info, env.Files, *options.ExportFolder);
+      web::ExportedFiles written =
+          web::ExportRankings(lists, info, env.Files, *options.ExportFolder,
+                              options.ComputedAt ? web::OlderComputation::Refuse : web::OlderComputation::DropNewer);
       if (!options.FormatGiven && options.OutPath.empty()) {
         out << "Wrote " << written.PagePath << " and " << written.JsonPath << '\n';
         return 0;
       }
+      page = std::move(written.Snapshot);
+    } catch (const web::ComputationOlderThanHistory& e) {
+      err << kProgram << "--time " << web::FormatLocalMinute(e.Computation)
+          << " is older than the newest computation in the history, " << web::FormatLocalMinute(e.Newest)
+          << "; fill the history oldest first. Nothing was written\n";
+      return 2;
     } catch (const platform::FileError& e) {
       err << kProgram << e.what() << '\n';
       return 1;
     }
+  } else if (options.Format == OutputFormat::Html) {
+    page = web::BuildSnapshotAgainst(lists, info, {});
   }
-  const ComputedRankings computed{lists, summary, info, previous};
+  const ComputedRankings computed{lists, summary, page};
 
   if (options.OutPath.empty()) {
     WriteOutput(options, computed, out);

@@ -1,5 +1,7 @@
 #include "export/ranking_snapshot.h"
 
+#include <string_view>
+
 #include "export/gbk_decoder.h"
 #include "ranking/show_ranking.h"
 
@@ -19,6 +21,15 @@ class HeaderGrid final : public ranking::IStringGrid {
   void SetRowCount(int) override {}
 };
 
+std::optional<int> RankThen(const PreviousRanks& ranks, std::size_t ranking, const std::string& name,
+                            std::size_t occurrence) {
+  const auto found = ranks[ranking].find(name);
+  if (found == ranks[ranking].end() || occurrence >= found->second.size() || found->second[occurrence] <= 0) {
+    return std::nullopt;
+  }
+  return found->second[occurrence];
+}
+
 }  // namespace
 
 Movement MovementSince(std::optional<int> previousRank, int rank) {
@@ -28,8 +39,8 @@ Movement MovementSince(std::optional<int> previousRank, int rank) {
   return {MoveKind::Down, rank - *previousRank};
 }
 
-ExportSnapshot BuildSnapshot(const ranking::RankingLists& lists, const ExportInfo& info,
-                             const PreviousRanks& previous) {
+ExportSnapshot BuildSnapshotAgainst(const ranking::RankingLists& lists, const ExportInfo& info,
+                                    const MovementBases& bases) {
   ExportSnapshot snapshot;
   snapshot.Info = info;
   // Job and gender texts repeat on every row: decode each code once.
@@ -50,23 +61,46 @@ ExportSnapshot BuildSnapshot(const ranking::RankingLists& lists, const ExportInf
     out.Columns = headers.Headers;
 
     const ranking::TQuickPointList& list = lists[c];
-    const auto& before = previous[index];
     out.Rows.reserve(static_cast<std::size_t>(list.Count()));
     for (std::int32_t p = 0; p < list.Count(); ++p) {
       const ranking::RankEntry& entry = *list.GetData(p);
       ExportRow& row = out.Rows.emplace_back();  // filled in place: no row is moved
-      row.Rank = static_cast<int>(p) + 1;
+      // Competition rank: rows of equal key share the rank of the first of them.
+      const bool tiesTheRowAbove =
+          p > 0 && ranking::TQuickPointList::CompareKeys(list.GetKey(p - 1), list.GetKey(p)) == 0;
+      row.Rank = tiesTheRowAbove ? out.Rows[out.Rows.size() - 2].Rank : static_cast<int>(p) + 1;
       row.NameGbk = ranking::EntryName(entry);
       row.Name = DecodeGbkToUtf8(row.NameGbk);
       row.Profession = jobs[entry.Job];
       row.Gender = genders[entry.Gender];
       row.Value = entry.Value;
-      const auto found = before.find(row.NameGbk);
-      row.Moves[static_cast<std::size_t>(Baseline::Previous)] =
-          MovementSince(found == before.end() ? std::nullopt : std::optional<int>(found->second), row.Rank);
     }
   }
+  MeasureMovement(snapshot, bases);
   return snapshot;
+}
+
+void MeasureMovement(ExportSnapshot& snapshot, const MovementBases& bases) {
+  for (std::size_t b = 0; b < kBaselineCount; ++b) snapshot.BaselineTimes[b] = bases[b] ? bases[b]->Time : std::nullopt;
+  snapshot.DefaultBaseline =
+      bases[static_cast<std::size_t>(Baseline::OneDay)] ? Baseline::OneDay : Baseline::Previous;
+  for (std::size_t index = 0; index < snapshot.Rankings.size(); ++index) {
+    std::unordered_map<std::string_view, std::size_t> occurrences;
+    for (ExportRow& row : snapshot.Rankings[index].Rows) {
+      const std::size_t occurrence = occurrences[row.NameGbk]++;
+      for (std::size_t b = 0; b < kBaselineCount; ++b) {
+        row.Moves[b].reset();
+        if (bases[b]) row.Moves[b] = MovementSince(RankThen(bases[b]->Ranks, index, row.NameGbk, occurrence), row.Rank);
+      }
+    }
+  }
+}
+
+ExportSnapshot BuildSnapshot(const ranking::RankingLists& lists, const ExportInfo& info,
+                             const PreviousRanks& previous) {
+  MovementBases bases;
+  bases[static_cast<std::size_t>(Baseline::Previous)] = MovementBase{std::nullopt, previous};
+  return BuildSnapshotAgainst(lists, info, bases);
 }
 
 }  // namespace kelvash::web

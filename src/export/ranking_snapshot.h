@@ -1,6 +1,6 @@
 #pragma once
 // The rankings as the web export shows them: each list's rows with the texts of the window's grid
-// in UTF-8, and each row's movement since the previous export.
+// in UTF-8, and each row's movement against each baseline that the history reaches.
 
 #include <array>
 #include <cstdint>
@@ -62,9 +62,24 @@ struct ExportSnapshot {
   Baseline DefaultBaseline = Baseline::Previous;
 };
 
-// Per ranking, the best rank that each name's bytes held in the previous export.
-using PreviousRanks = std::array<std::unordered_map<std::string, int>, ranking::kRankingCategoryCount>;
+// Per ranking and name bytes, the ranks of the rows that bore the name at an earlier computation,
+// in list order (0 for a row that was not there). The k-th row with a name now is measured
+// against the k-th one then: characters sharing a name keep their own movement.
+using PreviousRanks =
+    std::array<std::unordered_map<std::string, std::vector<int>>, ranking::kRankingCategoryCount>;
 
+// The ranks a baseline stands for, and when they were computed.
+struct MovementBase {
+  std::optional<platform::LocalDateTime> Time;
+  PreviousRanks Ranks;
+};
+using MovementBases = std::array<std::optional<MovementBase>, kBaselineCount>;
+
+ExportSnapshot BuildSnapshotAgainst(const ranking::RankingLists& lists, const ExportInfo& info,
+                                    const MovementBases& bases);
+// Fills each row's movement, the baselines' times and the default baseline anew.
+void MeasureMovement(ExportSnapshot& snapshot, const MovementBases& bases);
+// Movement against one earlier computation of unknown time, as the previous one.
 ExportSnapshot BuildSnapshot(const ranking::RankingLists& lists, const ExportInfo& info,
                              const PreviousRanks& previous);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "export/history_time.h"
 #include "export/json_reader.h"
 #include "export/text_bytes.h"
 #include "export/written_ranks_reader.h"
@@ -14,6 +15,8 @@ namespace kelvash::web {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
+
+constexpr std::array<const char*, kBaselineCount> kBaselineNames = {"previous", "oneDay", "sevenDays"};
 
 constexpr std::array<bool, 256> kJsonSpecial = ControlsAnd("\"\\<>&\x7F\xE2");
 
@@ -50,6 +53,36 @@ std::optional<std::string> Unhex(std::string_view hex) {
     out.push_back(static_cast<char>(high * 16 + low));
   }
   return out;
+}
+
+// Every baseline the history reaches, with its time.
+void AppendBaselines(std::string& out, const ExportSnapshot& snapshot) {
+  out += "  \"baselines\": {";
+  bool first = true;
+  for (std::size_t b = 0; b < kBaselineCount; ++b) {
+    if (!snapshot.BaselineTimes[b]) continue;
+    out += first ? "" : ", ";
+    first = false;
+    out += JsonString(kBaselineNames[b]) + ": " + JsonString(platform::FormatIso8601(*snapshot.BaselineTimes[b]));
+  }
+  out += "},\n";
+}
+
+// The row's movement against each baseline the history reaches.
+void AppendMoves(std::string& out, const ExportRow& row) {
+  bool first = true;
+  for (std::size_t b = 0; b < kBaselineCount; ++b) {
+    if (!row.Moves[b]) continue;
+    out += first ? ", \"moves\": {\"" : ", \"";
+    first = false;
+    out += kBaselineNames[b];
+    out += "\": [\"";
+    out += MovementName(row.Moves[b]->Kind);
+    out += "\", ";
+    AppendNumber(out, static_cast<std::uint32_t>(row.Moves[b]->Places));
+    out += "]";
+  }
+  if (!first) out += "}";
 }
 
 }  // namespace
@@ -127,6 +160,10 @@ void WriteRankingsJson(const ExportSnapshot& snapshot, std::string& out) {
   out += "  \"minLevel\": " + std::to_string(info.MinLevel) + ",\n";
   out += "  \"maxLevel\": " + std::to_string(info.MaxLevel) + ",\n";
   out += "  \"maxCount\": " + std::to_string(info.MaxCount) + ",\n";
+  out += "  \"title\": " + JsonString(info.Title) + ",\n";
+  const auto defaultBaseline = static_cast<std::size_t>(snapshot.DefaultBaseline);
+  out += "  \"defaultBaseline\": " + JsonString(kBaselineNames[defaultBaseline]) + ",\n";
+  AppendBaselines(out, snapshot);
   out += "  \"rankings\": [";
   bool firstRanking = true;
   for (const ExportRanking& r : snapshot.Rankings) {
@@ -156,10 +193,12 @@ void WriteRankingsJson(const ExportSnapshot& snapshot, std::string& out) {
       AppendJsonString(out, row.Gender);
       out += ", \"value\": ";
       AppendNumber(out, row.Value);
+      const Movement shown = row.Moves[defaultBaseline].value_or(Movement{});
       out += ", \"movement\": \"";
-      out += MovementName(row.Moves[0]->Kind);
+      out += MovementName(shown.Kind);
       out += "\", \"places\": ";
-      AppendNumber(out, static_cast<std::uint32_t>(row.Moves[0]->Places));
+      AppendNumber(out, static_cast<std::uint32_t>(shown.Places));
+      AppendMoves(out, row);
       out += "}";
     }
     out += firstRow ? "]\n    }" : "\n      ]\n    }";
@@ -216,16 +255,31 @@ PreviousRanks ReadPreviousRanksOfAnyLayout(std::string_view json) {
       });
       if (!ranking || !sawEntries || index < 0 || index >= ranking::kRankingCategoryCount) return false;
       auto& names = read[static_cast<std::size_t>(index)];
-      for (auto& [bytes, rank] : entries) {
-        // Two characters may share a name's bytes; the better place is the one that counts.
-        const auto [it, added] = names.emplace(std::move(bytes), rank);
-        if (!added && it->second > rank) it->second = rank;
-      }
+      for (auto& [bytes, rank] : entries) names[std::move(bytes)].push_back(rank);
       return true;
     });
   });
   if (!wellFormed || !stream.AtEnd() || format != kRankingsFormat || !sawRankings) return {};
   return read;
+}
+
+}  // namespace kelvash::web
+
+namespace kelvash::web {
+
+std::optional<platform::LocalDateTime> ReadComputedAt(std::string_view json) {
+  // Our own files say it near the start; anything else is read whole.
+  const std::string start = "{\n  \"format\": " + JsonString(kRankingsFormat) + ",\n  \"version\": 1,\n  \"computedAt\": \"";
+  if (json.substr(0, start.size()) == start) return ParseIso8601(json.substr(start.size(), 25));
+  JsonStream stream(json);
+  std::string format, computedAt;
+  const bool wellFormed = stream.Object([&](const std::string& key) {
+    if (key == "format") return stream.String(format);
+    if (key == "computedAt") return stream.String(computedAt);
+    return stream.Value(nullptr);
+  });
+  if (!wellFormed || !stream.AtEnd() || format != kRankingsFormat) return std::nullopt;
+  return ParseIso8601(computedAt);
 }
 
 }  // namespace kelvash::web

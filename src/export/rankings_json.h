@@ -2,6 +2,7 @@
 // rankings.json: what the web export computed, for the operator's own pages and scripts, and the
 // record that the next export measures each row's movement against.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,8 @@ void WriteRankingsJson(const ExportSnapshot& snapshot, std::string& out);
 PreviousRanks ReadPreviousRanks(std::string_view json);
 // The same for any layout of the same JSON: slower, it does not count on our own line breaks.
 PreviousRanks ReadPreviousRanksOfAnyLayout(std::string_view json);
+// When a rankings.json of ours was computed; nullopt for any other text.
+std::optional<platform::LocalDateTime> ReadComputedAt(std::string_view json);
 
 // JSON string literal of UTF-8 text, quotes included. Characters that could close a surrounding
 // HTML element (<, >, &) and the line separators are escaped too.

@@ -1,7 +1,9 @@
 #pragma once
-// The web export: after a computation, index.html and rankings.json in the operator's folder,
-// each row's movement measured against the rankings.json already there.
+// The web export: after a computation, the players' page and its files in the operator's folder,
+// each row's movement measured against the history kept there.
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -23,22 +25,47 @@ inline constexpr std::string_view kJsonFileName = "rankings.json";
 // computation, 0 where the character was not listed. Only characters listed now appear.
 inline constexpr std::string_view kHistoryFolderName = "history";
 
+// A previous file larger than this was never written by the export: it counts as foreign and
+// is not read.
+inline constexpr std::size_t kMostBytesRead = 64u << 20;
+
 struct ExportedFiles {
   std::string PagePath;
   std::string JsonPath;
   std::size_t PageBytes = 0;
   std::size_t JsonBytes = 0;
+  ExportSnapshot Snapshot;  // what the files show
+};
+
+// What to do with a computation older than the newest one in the history.
+enum class OlderComputation {
+  DropNewer,  // the clock was set back: the newer ones were the future, and go
+  Refuse,     // an operator filling the history by hand must go oldest first
+};
+
+class ComputationOlderThanHistory : public std::runtime_error {
+ public:
+  ComputationOlderThanHistory(const platform::LocalDateTime& computation, const platform::LocalDateTime& newest);
+  platform::LocalDateTime Computation;
+  platform::LocalDateTime Newest;
 };
 
 // `folder` is UTF-8, absolute or relative to the current folder; it is created when missing.
-// Each file is replaced whole or not at all. The page goes first: rankings.json, the base of the
-// next movement, then always describes a page that players have been able to see.
-// Throws platform::FileError when the folder cannot be created or a file cannot be written.
+// Writes index.html, its data file, rankings.json, the history store and the history files; each
+// is replaced whole or not at all, and the movement is measured against the history, which always
+// ends with the rankings the page last showed.
+// Throws platform::FileError when the folder cannot be created or a file cannot be written, and
+// ComputationOlderThanHistory, before writing anything, when `older` says Refuse.
 ExportedFiles ExportRankings(const ranking::RankingLists& lists, const ExportInfo& info,
-                             platform::IFileSystem& files, const std::string& folder);
+                             platform::IFileSystem& files, const std::string& folder,
+                             OlderComputation older = OlderComputation::DropNewer);
 
 // The previous export's ranks in `folder`; none when it has no readable rankings.json of ours.
 PreviousRanks ReadPreviousExport(platform::IFileSystem& files, const std::string& folder);
+
+// The whole file; nullopt when it does not exist or holds more than `limit` bytes, which are then
+// not read. Throws platform::FileError when it cannot be read.
+std::optional<std::string> ReadFileUpTo(platform::IFileSystem& files, const std::string& path, std::size_t limit);
 
 std::string JoinPath(const std::string& folder, std::string_view name);
 

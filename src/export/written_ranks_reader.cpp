@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "export/rankings_json.h"
 
@@ -102,7 +103,33 @@ bool SkipIntegerMember(Cursor& c, std::string_view start) {
 
 bool SkipStringMember(Cursor& c, std::string_view start) { return c.Literal(start) && c.SkipString(); }
 
-bool ReadEntries(Cursor& c, std::unordered_map<std::string, int>& names) {
+// `, "moves": {"previous": ["up", 1], ...}` when the row has movement against any baseline.
+bool SkipMoves(Cursor& c) {
+  if (!c.Literal(", \"moves\": {")) return true;
+  if (c.Next('}')) return true;
+  do {
+    std::int64_t places = 0;
+    if (!c.SkipString() || !c.Literal(": [") || !c.SkipString() || !c.Literal(", ") || !c.Integer(places) ||
+        !c.Next(']')) {
+      return false;
+    }
+  } while (c.Literal(", "));
+  return c.Next('}');
+}
+
+// `,\n  "baselines": {"previous": "<time>", ...}`, absent from files of older versions.
+bool SkipBaselines(Cursor& c) {
+  if (!c.Literal(",\n  \"baselines\": {")) return true;
+  if (c.Next('}')) return true;
+  do {
+    if (!c.SkipString() || !c.Literal(": ") || !c.SkipString()) return false;
+  } while (c.Literal(", "));
+  return c.Next('}');
+}
+
+bool SkipOptionalString(Cursor& c, std::string_view start) { return !c.Literal(start) || c.SkipString(); }
+
+bool ReadEntries(Cursor& c, std::unordered_map<std::string, std::vector<int>>& names) {
   if (c.Literal("]\n    }")) return true;
   std::string bytes;
   for (bool first = true;; first = false) {
@@ -111,12 +138,10 @@ bool ReadEntries(Cursor& c, std::unordered_map<std::string, int>& names) {
         rank < 1 || rank > INT32_MAX || !SkipStringMember(c, ", \"name\": ") || !c.Literal(", \"nameGbk\": ") ||
         !c.HexString(bytes) || !SkipStringMember(c, ", \"profession\": ") || !SkipStringMember(c, ", \"gender\": ") ||
         !SkipIntegerMember(c, ", \"value\": ") || !SkipStringMember(c, ", \"movement\": ") ||
-        !SkipIntegerMember(c, ", \"places\": ") || !c.Next('}')) {
+        !SkipIntegerMember(c, ", \"places\": ") || !SkipMoves(c) || !c.Next('}')) {
       return false;
     }
-    // Two characters may share a name's bytes; the better place is the one that counts.
-    const auto [it, added] = names.emplace(bytes, static_cast<int>(rank));
-    if (!added && it->second > rank) it->second = static_cast<int>(rank);
+    names[bytes].push_back(static_cast<int>(rank));
     if (c.Literal("\n      ]\n    }")) return true;
   }
 }
@@ -128,7 +153,9 @@ std::optional<PreviousRanks> ReadRanksAsWritten(std::string_view json) {
   if (!c.Literal("{\n  \"format\": \"") || !c.Literal(kRankingsFormat) || !c.Literal("\",\n  \"version\": 1") ||
       !SkipStringMember(c, ",\n  \"computedAt\": ") || !SkipStringMember(c, ",\n  \"computedAtLocal\": ") ||
       !SkipIntegerMember(c, ",\n  \"minLevel\": ") || !SkipIntegerMember(c, ",\n  \"maxLevel\": ") ||
-      !SkipIntegerMember(c, ",\n  \"maxCount\": ") || !c.Literal(",\n  \"rankings\": [")) {
+      !SkipIntegerMember(c, ",\n  \"maxCount\": ") || !SkipOptionalString(c, ",\n  \"title\": ") ||
+      !SkipOptionalString(c, ",\n  \"defaultBaseline\": ") || !SkipBaselines(c) ||
+      !c.Literal(",\n  \"rankings\": [")) {
     return std::nullopt;
   }
   PreviousRanks read;

@@ -49,6 +49,7 @@ ComputationSummary ComputeRankings(RankingLists& lists, const RankingFilter& fil
     const auto file = files.OpenReadShared(dbPath);
     try {
       CharacterDbReader reader(*file);
+      summary.HeaderRead = reader.HasHeader();
       summary.RecordCount = reader.RecordCount();
       while (reader.ReadNext()) {
         const CharacterDbRecord record = reader.Current();

@@ -32,6 +32,7 @@ class IComputationObserver {
 
 struct ComputationSummary {
   bool FileFound = false;
+  bool HeaderRead = false;            // the file held its whole 124-byte header
   std::int32_t RecordCount = 0;       // the header's count (0 without a header)
   std::int32_t RecordsRead = 0;       // records read in full
   std::int32_t RecordsQualified = 0;  // live, not excluded, within the level range

@@ -130,13 +130,39 @@ TEST_F(RunKelvashRankTest, TakesThePlugInsSettingsUnlessTheCommandLineOverrides)
   EXPECT_NE(err.str().find("other.ini"), std::string::npos);
 }
 
-TEST_F(RunKelvashRankTest, AMissingDatabaseGivesFourteenEmptyRankings) {
-  ASSERT_EQ(Run({"--db", dir.File("none.DB")}), 0);
+TEST_F(RunKelvashRankTest, ADatabaseWhereNobodyQualifiesGivesFourteenEmptyRankings) {
+  tools::WriteCharacterDb(db, {});
+  ASSERT_EQ(Run({"--db", db}), 0) << err.str();
   std::size_t empties = 0;
   for (std::size_t at = out.str().find("(no entries)"); at != std::string::npos; at = out.str().find("(no entries)", at + 1)) ++empties;
   EXPECT_EQ(empties, 14u);
-  ASSERT_EQ(Run({"--db", dir.File("none.DB"), "--format", "blocks"}), 0);
+  ASSERT_EQ(Run({"--db", db, "--format", "blocks"}), 0);
   EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(RunKelvashRankTest, ADatabaseThatIsNotThereIsAFileErrorInEveryFormat) {
+  std::filesystem::create_directory(dir.path() / "folder.DB");
+  std::ofstream(std::filesystem::u8path(dir.File("short.DB")), std::ios::binary) << std::string(123, '\0');
+  std::ofstream(std::filesystem::u8path(dir.File("empty.DB")), std::ios::binary);
+  const std::pair<std::string, std::string> databases[] = {{dir.File("none.DB"), "no such file"},
+                                                           {dir.File("folder.DB"), "it is a folder"},
+                                                           {dir.File("short.DB"), "shorter than its 124-byte header"},
+                                                           {dir.File("empty.DB"), "shorter than its 124-byte header"}};
+  const std::vector<std::vector<std::string>> forms = {
+      {}, {"--format", "json"}, {"--format", "blocks"}, {"--format", "html"}, {"--export", dir.File("web")},
+      {"--format", "json", "--out", dir.File("out.json")}};
+  for (const auto& [path, reason] : databases) {
+    for (std::vector<std::string> args : forms) {
+      SCOPED_TRACE(path + (args.empty() ? "" : " " + args[0] + " " + args[1]));
+      args.insert(args.begin(), {"--db", path});
+      EXPECT_EQ(Run(args), 1);
+      EXPECT_EQ(out.str(), "");
+      EXPECT_NE(err.str().find("\"" + path + "\""), std::string::npos) << err.str();
+      EXPECT_NE(err.str().find(reason), std::string::npos) << err.str();
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / "web"));
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.json"));
+    }
+  }
 }
 
 TEST_F(RunKelvashRankTest, ExitStatusTellsUsageErrorsFromFileErrors) {

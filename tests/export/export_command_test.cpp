@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -87,6 +89,65 @@ TEST_F(ExportCommandTest, AnExportThatCannotBeWrittenIsAFileError) {
   EXPECT_NE(err.str().find("--export needs a folder"), std::string::npos);
   EXPECT_EQ(Run({"--db", db, "--format", "htm"}), 2);
   EXPECT_NE(err.str().find("table, json, blocks or html"), std::string::npos);
+}
+
+
+std::map<std::string, std::string> FolderContents(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().generic_string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+TEST_F(ExportCommandTest, TimeRecordsTheComputationThenAndRefusesToGoBack) {
+  WriteDb({"Alpha", "Beta"});
+  ASSERT_EQ(Run({"--db", db, "--export", web, "--time", "2025-03-01 08:00"}), 0) << err.str();
+  WriteDb({"Beta", "Alpha"});
+  ASSERT_EQ(Run({"--db", db, "--export", web, "--time=2025-03-02 09:00"}), 0) << err.str();
+  auto json = web::ParseJson(Read("rankings.json"));
+  ASSERT_TRUE(json.has_value());
+  EXPECT_EQ(json->Member("computedAtLocal")->text, "2025-03-02 09:00:00");
+  EXPECT_EQ(json->Member("defaultBaseline")->text, "oneDay");
+  EXPECT_EQ(json->Member("baselines")->Member("oneDay")->text.substr(0, 19), "2025-03-01T08:00:00");
+  const auto& entries = json->Member("rankings")->items.at(0).Member("entries")->items;
+  EXPECT_EQ(entries.at(0).Member("name")->text + " " + entries.at(0).Member("movement")->text, "Beta up");
+
+  const auto before = FolderContents(web);
+  EXPECT_EQ(Run({"--db", db, "--export", web, "--time", "2025-03-02 08:59"}), 2);
+  EXPECT_NE(err.str().find("2025-03-02 08:59"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("2025-03-02 09:00"), std::string::npos) << err.str();
+  const std::string message = err.str();
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(FolderContents(web), before);
+
+  // The same minute again is accepted, as is any later one.
+  EXPECT_EQ(Run({"--db", db, "--export", web, "--time", "2025-03-02 09:00"}), 0) << err.str();
+}
+
+TEST_F(ExportCommandTest, AMalformedTimeIsAUsageError) {
+  WriteDb({"Alpha"});
+  for (const std::string time : {"2025-3-01 08:00", "2025-02-29 08:00", "2025-03-01 24:00", "2025-03-01 08:60",
+                                 "2025-03-01T08:00", "2025-03-01 08:00:00", "", " 2025-03-01 08:00", "yesterday"}) {
+    SCOPED_TRACE(time);
+    EXPECT_EQ(Run({"--db", db, "--export", web, "--time", time}), 2);
+    EXPECT_NE(err.str().find("--time"), std::string::npos) << err.str();
+  }
+  EXPECT_EQ(Run({"--db", db, "--time", "2025-03-01 08:00"}), 2);
+  EXPECT_FALSE(std::filesystem::exists(web));
+}
+
+TEST_F(ExportCommandTest, TheTitleComesFromTheSettingsFile) {
+  WriteDb({"Alpha"});
+  std::ofstream(std::filesystem::u8path(dir.File("VurIzavu.ini")), std::ios::binary)
+      << "[Export]\r\nTitle=\xc1\xfa\xb3\xc7\r\n";  // 龙城
+  ASSERT_EQ(Run({"--db", db, "--export", web}), 0) << err.str();
+  const auto json = web::ParseJson(Read("rankings.json"));
+  ASSERT_TRUE(json.has_value());
+  EXPECT_EQ(json->Member("title")->text, "龙城");
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "app/fake_form.h"
 #include "export/json_reader.h"
 #include "platform/text_codec.h"
@@ -125,6 +128,92 @@ TEST(ExportInWindow, AFailingExportChangesNeitherTheRankingsNorThePublicationAnd
   EXPECT_EQ(Utf8(failing.f.LabelHint.Text()), "上次计算时间: 2026-12-15 09:08:07");
   EXPECT_TRUE(failing.f.files.FileExists("web/index.html"));
   EXPECT_TRUE(failing.f.files.FileExists("web/rankings.json"));
+}
+
+
+// Every file of the export folder, by path.
+std::map<std::string, std::string> WebFiles(const testing::MemoryFileSystem& files) {
+  std::map<std::string, std::string> web;
+  for (const auto& [path, file] : files.Files) {
+    if (path.rfind("web/", 0) == 0) web[path] = std::string(file.Bytes.begin(), file.Bytes.end());
+  }
+  return web;
+}
+
+TEST(ExportInWindow, AComputationWithoutADatabasePublishesNothingAndSaysWhy) {
+  const std::string db(ranking::kCharacterDbPath);
+  struct Case {
+    const char* what;
+    std::function<void(testing::MemoryFileSystem&)> breakDatabase;
+    const char* status;
+  };
+  const std::vector<Case> cases = {
+      {"renamed away", [&](testing::MemoryFileSystem& files) { files.Files.erase(db); }, "网页未更新:未找到数据库"},
+      {"shorter than its header",
+       [&](testing::MemoryFileSystem& files) { files.Files[db].Bytes.resize(ranking::kCharacterDbHeaderSize - 1); },
+       "网页未更新:数据库不完整"},
+      {"empty", [&](testing::MemoryFileSystem& files) { files.Files[db].Bytes.clear(); }, "网页未更新:数据库不完整"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window w(kWithExport);
+    w.f.form.Button3Click();
+    w.SetCharacters({"Beta", "Alpha"});
+    w.f.clock.now.hour = 10;
+    w.f.form.Button3Click();
+    const auto published = WebFiles(w.f.files);
+    ASSERT_EQ(published.size(), 18u);
+
+    c.breakDatabase(w.f.files);
+    w.f.clock.now.hour = 11;
+    w.f.form.Button3Click();
+    EXPECT_EQ(Utf8(w.f.LabelHint.Text()), c.status);
+    EXPECT_EQ(WebFiles(w.f.files), published);
+
+    // The database is back: the movement is still measured against the last real rankings.
+    w.SetCharacters({"Alpha", "Beta"});
+    w.f.clock.now.hour = 12;
+    w.f.form.Button3Click();
+    EXPECT_EQ(w.OverallMovement(), (std::vector<std::string>{"Alpha up", "Beta down"}));
+  }
+}
+
+TEST(ExportInWindow, ADatabaseThatCannotBeReadPublishesNothing) {
+  Window w(kWithExport);
+  w.f.form.Button3Click();
+  const auto published = WebFiles(w.f.files);
+  w.f.files.Files[std::string(ranking::kCharacterDbPath)].FailOpen = true;
+  EXPECT_THROW(w.f.form.Button3Click(), platform::FileError);
+  EXPECT_EQ(Utf8(w.f.LabelHint.Text()), "网页未更新:无法读取数据库");
+  EXPECT_EQ(WebFiles(w.f.files), published);
+}
+
+TEST(ExportInWindow, ADatabaseWhereNobodyQualifiesIsARealEmptyRanking) {
+  Window w(kWithExport);
+  w.f.form.Button3Click();
+  w.f.files.Files[std::string(ranking::kCharacterDbPath)].Bytes = testing::DbImage({});
+  w.f.form.Button3Click();
+  EXPECT_EQ(Utf8(w.f.LabelHint.Text()), "上次计算时间: 2026-12-15 09:08:07");
+  EXPECT_EQ(w.OverallMovement(), std::vector<std::string>{});
+  const auto json = web::ParseJson(w.f.files.Text("web/rankings.json"));
+  ASSERT_TRUE(json.has_value());
+  EXPECT_TRUE(json->Member("rankings")->items.at(0).Member("entries")->items.empty());
+}
+
+TEST(ExportInWindow, TheTitleIsReadAtEveryComputationAndNeverWritten) {
+  Window w(kWithExport);
+  w.f.form.Button3Click();
+  auto title = [&] {
+    const auto json = web::ParseJson(w.f.files.Text("web/rankings.json"));
+    return json ? json->Member("title")->text : "not JSON";
+  };
+  EXPECT_EQ(title(), "排行榜");
+  // 龙城 in GBK, set while the plug-in runs.
+  w.f.SetSettings(kWithExport + "Title=\xc1\xfa\xb3\xc7\r\n");
+  const std::string settings = w.f.Settings();
+  w.f.form.Button3Click();
+  EXPECT_EQ(title(), "龙城");
+  EXPECT_EQ(w.f.Settings(), settings);
 }
 
 }  // namespace

@@ -179,9 +179,9 @@ TEST(RankingsJson, TheQuickReaderReadsOurOwnLayoutAsTheGeneralOneAndDeclinesAnyO
   lists.InsertAndTrim(RankingCategory::Wealth, 7, ranking::MakeRankEntry("W", 2, 0, 7), 2000);
   const std::string ours = WriteRankingsJson(BuildSnapshot(lists, kInfo, {}));
   const PreviousRanks expected = ReadPreviousRanksOfAnyLayout(ours);
-  ASSERT_EQ(expected[0].size(), 4u);  // "A" twice: its better place counts
-  EXPECT_EQ(expected[0].at("A"), 1);
-  EXPECT_EQ(expected[7].at("W"), 1);
+  ASSERT_EQ(expected[0].size(), 4u);  // "A" twice: each row's rank, in list order
+  EXPECT_EQ(expected[0].at("A"), (std::vector<int>{1, 4}));
+  EXPECT_EQ(expected[7].at("W"), std::vector<int>{1});
   EXPECT_EQ(ReadRanksAsWritten(ours), expected);
 
   struct Case {
@@ -190,6 +190,9 @@ TEST(RankingsJson, TheQuickReaderReadsOurOwnLayoutAsTheGeneralOneAndDeclinesAnyO
     bool quick;  // read by the quick reader, not only by the general one
   };
   const std::vector<Case> cases = {
+      {"a file of the first version, without title and baselines",
+       Replaced(ours, "  \"title\": \"\xE6\x8E\x92\xE8\xA1\x8C\xE6\xA6\x9C\",\n  \"defaultBaseline\": \"previous\",\n  \"baselines\": {},\n", ""),
+       true},
       {"upper-case hex", Replaced(ours, "\"nameGbk\": \"d5c5ff\"", "\"nameGbk\": \"D5C5FF\""), true},
       {"blanks of another layout", Replaced(ours, "{\"rank\": 1,", "{ \"rank\" : 1 ,"), false},
       {"a member of another order", Replaced(ours, "\"index\": 0,\n      \"key\": \"Overall\"",

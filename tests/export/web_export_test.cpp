@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -54,8 +55,18 @@ TEST(ExportRankings, CreatesTheFolderAndMeasuresMovementAgainstItsLastExport) {
   ASSERT_EQ(pageRows.size(), 14u);
   EXPECT_EQ(pageRows[7], (std::vector<testing::PageRow>{{"1", "B", "魔法师", "男", "1000", "\xE2\x96\xB2" "1"},
                                                          {"2", "A", "魔法师", "男", "999", "\xE2\x96\xBC" "1"}}));
-  // Nothing but the two files.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "www/rankings"), {}), 2);
+  // Nothing but the page, its data, rankings.json, the history store and the history files.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path() / "www/rankings")) {
+    names.push_back(entry.path().lexically_relative(dir.path() / "www/rankings").generic_string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"history", "history/0.json", "history/1.json", "history/10.json",
+                                             "history/11.json", "history/12.json", "history/13.json",
+                                             "history/2.json", "history/3.json", "history/4.json", "history/5.json",
+                                             "history/6.json", "history/7.json", "history/8.json", "history/9.json",
+                                             "index.html", "rankings-data.js", "rankings-history.dat",
+                                             "rankings.json"}));
 }
 
 // A process killed in the middle of an export: its temporary file is on the disk and the file it
@@ -87,40 +98,157 @@ class KilledFileSystem final : public platform::IFileSystem {
   int left_;
 };
 
-TEST(ExportRankings, AKillAtAnyPointLeavesEachFileWholeOldOrWholeNew) {
-  for (int writesBeforeKill = 0; writesBeforeKill < 2; ++writesBeforeKill) {
+std::string OverallOf(const std::string& json, std::size_t ranking = 7) {
+  const auto document = ParseJson(json);
+  if (!document) return "not JSON";
+  std::string rows;
+  for (const auto& e : document->Member("rankings")->items.at(ranking).Member("entries")->items) {
+    rows += e.Member("name")->text + " " + e.Member("movement")->text + ";";
+  }
+  return rows;
+}
+
+// The writes in order: the data file, 14 history files, the store, the page, rankings.json.
+constexpr int kWritesPerExport = 18;
+
+TEST(ExportRankings, AKillAtAnyPointLeavesWholeFilesAndTheNextMovementMeasuredAgainstThePageShown) {
+  // A kill before the first write, among the history files, before the store, before the page
+  // and after it.
+  for (const int writesBeforeKill : {0, 3, 15, 16, 17}) {
     SCOPED_TRACE(writesBeforeKill);
     testing::TempDir dir;
     const std::string folder = dir.File("web");
     ranking::RankingLists lists;
-    Fill(lists, {"Old"});
-    ExportRankings(lists, kInfo, platform::NativeFileSystem(), folder);
+    ExportInfo info = kInfo;
+    Fill(lists, {"Old", "Next"});
+    ExportRankings(lists, info, platform::NativeFileSystem(), folder);
     const std::string oldPage = ReadFile(dir.path() / "web/index.html");
-    const std::string oldJson = ReadFile(dir.path() / "web/rankings.json");
 
-    Fill(lists, {"New", "Old"});
+    Fill(lists, {"Next", "Old"});
+    info.ComputedAt.hour = 10;
     KilledFileSystem killed(platform::NativeFileSystem(), writesBeforeKill);
-    EXPECT_THROW(ExportRankings(lists, kInfo, killed, folder), Killed);
+    EXPECT_THROW(ExportRankings(lists, info, killed, folder), Killed);
     const std::string page = ReadFile(dir.path() / "web/index.html");
-    const std::string json = ReadFile(dir.path() / "web/rankings.json");
-    // The page goes first, so a kill after it leaves the new page beside the old JSON.
-    if (writesBeforeKill == 0) {
-      EXPECT_EQ(page, oldPage);
-    } else {
-      EXPECT_EQ(testing::PageNames(page, 7), (std::vector<std::string>{"New", "Old"}));
-      EXPECT_NE(page.find("</html>\n"), std::string::npos);
+    const bool newPageShown = page != oldPage;
+    if (newPageShown) {
+      EXPECT_EQ(testing::PageNames(page, 7), (std::vector<std::string>{"Next", "Old"}));
     }
-    EXPECT_EQ(json, oldJson);
+    EXPECT_EQ(newPageShown, writesBeforeKill >= kWritesPerExport - 1);
 
-    // The next export reads the surviving JSON, finishes, and clears the leftover.
-    ExportRankings(lists, kInfo, platform::NativeFileSystem(), folder);
-    const auto after = ParseJson(ReadFile(dir.path() / "web/rankings.json"));
-    ASSERT_TRUE(after.has_value());
-    const auto& entries = after->Member("rankings")->items.at(7).Member("entries")->items;
-    EXPECT_EQ(entries.at(0).Member("movement")->text, "new");
-    EXPECT_EQ(entries.at(1).Member("movement")->text, "down");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "web"), {}), 2);
+    // The next export finishes and clears the leftover; its movement is measured against the page
+    // that players last saw, whichever it was.
+    info.ComputedAt.hour = 11;
+    ExportRankings(lists, info, platform::NativeFileSystem(), folder);
+    EXPECT_EQ(OverallOf(ReadFile(dir.path() / "web/rankings.json")),
+              newPageShown ? "Next same;Old same;" : "Next up;Old down;");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "web"), {}), 5);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "web/history"), {}), 14);
   }
+}
+
+TEST(ExportRankings, AFailureBetweenTheWritesKeepsTheBaseThePageShowed) {
+  ranking::RankingLists lists;
+  ExportInfo info = kInfo;
+  for (const std::string failing : {"web/index.html", "web/rankings.json", "web/rankings-history.dat"}) {
+    SCOPED_TRACE(failing);
+    testing::MemoryFileSystem files;
+    Fill(lists, {"A", "B"});
+    info.ComputedAt.hour = 9;
+    ExportRankings(lists, info, files, "web");
+    const std::string oldPage = files.Text("web/index.html");
+
+    Fill(lists, {"B", "A"});
+    info.ComputedAt.hour = 10;
+    files.Files[failing].ReadOnly = true;
+    EXPECT_THROW(ExportRankings(lists, info, files, "web"), platform::FileError);
+    const bool newPageShown = files.Text("web/index.html") != oldPage;
+    EXPECT_EQ(newPageShown, failing == "web/rankings.json");
+
+    files.Files[failing].ReadOnly = false;
+    info.ComputedAt.hour = 11;
+    ExportRankings(lists, info, files, "web");
+    EXPECT_EQ(OverallOf(files.Text("web/rankings.json")), newPageShown ? "B same;A same;" : "B up;A down;");
+  }
+}
+
+TEST(ExportRankings, APreviousRankingsJsonIsTheBaseWhenThereIsNoHistoryYet) {
+  ranking::RankingLists lists;
+  Fill(lists, {"A", "B"});
+  testing::MemoryFileSystem earlier;
+  ExportRankings(lists, kInfo, earlier, "web");
+  const std::string json = earlier.Text("web/rankings.json");
+  Fill(lists, {"B", "A"});
+  ExportInfo later = kInfo;
+  later.ComputedAt.hour = 10;
+  struct Case {
+    const char* what;
+    std::string previous;
+    std::string movement;
+  };
+  const std::vector<Case> cases = {
+      {"as written", json, "B up;A down;"},
+      {"saved by Notepad with a byte-order mark", std::string("\xEF\xBB\xBF") + json, "B up;A down;"},
+      // Valid JSON of ours, but longer than any export: foreign, and not read whole.
+      {"far larger than any export", json + std::string(kMostBytesRead, ' '), "B new;A new;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::MemoryFileSystem files;
+    files.Files["web/rankings.json"].Bytes.assign(c.previous.begin(), c.previous.end());
+    const PreviousRanks previous = ReadPreviousExport(files, "web");
+    EXPECT_EQ(previous[7].empty(), c.previous.size() > kMostBytesRead);
+    EXPECT_LE(files.BytesRead, kMostBytesRead + 65536);
+    ExportRankings(lists, later, files, "web");
+    EXPECT_EQ(OverallOf(files.Text("web/rankings.json")), c.movement);
+  }
+}
+
+TEST(ExportRankings, ADamagedOrForeignHistoryStoreCountsAsNoHistory) {
+  ranking::RankingLists lists;
+  Fill(lists, {"A"});
+  for (const std::string& store : {std::string("KVRH"), std::string("garbage"), std::string(),
+                                   std::string("KVRH\x01\x00\xff\xff", 8) + std::string(100, '\xff')}) {
+    testing::MemoryFileSystem files;
+    files.Files["web/rankings-history.dat"].Bytes.assign(store.begin(), store.end());
+    EXPECT_NO_THROW(ExportRankings(lists, kInfo, files, "web"));
+    EXPECT_EQ(OverallOf(files.Text("web/rankings.json")), "A new;");
+    EXPECT_NE(files.Text("web/rankings-history.dat"), store);
+  }
+}
+
+TEST(ExportRankings, HistoryFilesHoldEachListedRowsDailyRanks) {
+  testing::MemoryFileSystem files;
+  ranking::RankingLists lists;
+  ExportInfo info = kInfo;
+  info.ComputedAt = {2026, 12, 13, 22, 0, 0, 480};
+  Fill(lists, {"DUP", "Gone", "DUP"});
+  ExportRankings(lists, info, files, "web");
+  info.ComputedAt.day = 14;
+  Fill(lists, {"X", "DUP", "DUP"});
+  ExportRankings(lists, info, files, "web");
+  info.ComputedAt = {2026, 12, 15, 9, 30, 0, 480};
+  Fill(lists, {"DUP", "X", "DUP"});
+  ExportRankings(lists, info, files, "web");
+  EXPECT_EQ(files.Text("web/history/7.json"),
+            "{\"format\":\"kelvash-history\",\"ranking\":7,"
+            "\"times\":[\"2026-12-13 22:00\",\"2026-12-14 22:00\",\"2026-12-15 09:30\"],"
+            "\"rows\":{\"DUP\":[[1,2,1],[3,3,3]],\"X\":[[0,1,2]]}}\n");
+  EXPECT_EQ(files.Text("web/history/0.json"),
+            "{\"format\":\"kelvash-history\",\"ranking\":0,"
+            "\"times\":[\"2026-12-13 22:00\",\"2026-12-14 22:00\",\"2026-12-15 09:30\"],\"rows\":{}}\n");
+  // A day after the first computation, the default baseline is one day.
+  const auto json = ParseJson(files.Text("web/rankings.json"));
+  ASSERT_TRUE(json.has_value());
+  EXPECT_EQ(json->Member("defaultBaseline")->text, "oneDay");
+  EXPECT_EQ(json->Member("baselines")->Member("previous")->text, "2026-12-14T22:00:00+08:00");
+  EXPECT_EQ(json->Member("baselines")->Member("oneDay")->text, "2026-12-13T22:00:00+08:00");
+  EXPECT_EQ(json->Member("baselines")->Member("sevenDays"), nullptr);
+  const auto& first = json->Member("rankings")->items.at(7).Member("entries")->items.at(0);
+  EXPECT_EQ(first.Member("movement")->text, "same");  // against one day
+  EXPECT_EQ(first.Member("moves")->Member("previous")->items.at(0).text, "up");
+  EXPECT_EQ(first.Member("moves")->Member("previous")->items.at(1).AsInteger(), 1);
+  EXPECT_EQ(first.Member("moves")->Member("oneDay")->items.at(0).text, "same");
+  EXPECT_EQ(first.Member("moves")->Member("sevenDays"), nullptr);
 }
 
 TEST(ExportRankings, FailuresAreFileErrorsAndLeaveTheOldFiles) {

@@ -27,6 +27,7 @@ class MemoryFileSystem final : public platform::IFileSystem {
   int OpenFiles = 0;  // files opened and not yet closed
   int Opens = 0;
   int Writes = 0;     // successful whole-file writes
+  std::size_t BytesRead = 0;  // through opened files
 
   std::string Text(const std::string& path) const {
     const auto it = Files.find(path);
@@ -103,6 +104,7 @@ class MemoryFileSystem final : public platform::IFileSystem {
       }
       if (n > 0) std::memcpy(buffer.data(), file_.Bytes.data() + position_, n);
       position_ += n;
+      owner_.BytesRead += n;
       return n;
     }
 
