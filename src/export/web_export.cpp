@@ -32,6 +32,9 @@ ExportedFiles ExportRankings(const ranking::RankingLists& lists, const ExportInf
   written.JsonPath = JoinPath(folder, kJsonFileName);
   // One buffer for both files: the second reuses the memory the first already touched.
   std::string buffer;
+  // The page's data before the page that loads it.
+  RenderRankingData(snapshot, buffer);
+  files.WriteFileAtomically(JoinPath(folder, kPageDataFileName), buffer);
   RenderRankingPage(snapshot, buffer);
   files.WriteFileAtomically(written.PagePath, buffer);
   written.PageBytes = buffer.size();

@@ -53,7 +53,7 @@ TEST_F(ExportCommandTest, ExportWritesBothFilesAndTheNextRunMeasuresMovement) {
   WriteDb({"Beta", "Alpha"});
   ASSERT_EQ(Run({"--db", db, "--export", web, "--format", "html"}), 0) << err.str();
   EXPECT_EQ(out.str(), Read("index.html"));
-  const auto rows = testing::PageRows(out.str());
+  const auto rows = testing::PageRows(Read("rankings-data.js"));
   ASSERT_EQ(rows.size(), 14u);
   ASSERT_EQ(rows[0].size(), 2u);
   EXPECT_EQ(rows[0][0][1], "Beta");
@@ -70,11 +70,11 @@ TEST_F(ExportCommandTest, HtmlAloneMarksEveryRowNew) {
   ASSERT_EQ(Run({"--db", db, "--format", "html", "--out", file}), 0) << err.str();
   std::ifstream in(std::filesystem::u8path(file), std::ios::binary);
   const std::string page(std::istreambuf_iterator<char>(in), {});
-  const auto rows = testing::PageRows(page);
-  ASSERT_EQ(rows.size(), 14u);
-  ASSERT_EQ(rows[0].size(), 1u);
-  EXPECT_EQ(rows[0][0][1], "Alpha");
-  EXPECT_EQ(rows[0][0][5], "\xE6\x96\xB0");  // 新
+  // The page alone: the default ranking's first rows in its own HTML.
+  const auto rows = testing::PageHtmlRows(page);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][1], "Alpha");
+  EXPECT_EQ(rows[0][5], "\xE6\x96\xB0");  // 新
   EXPECT_EQ(out.str(), "");
 }
 

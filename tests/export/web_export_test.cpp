@@ -50,12 +50,12 @@ TEST(ExportRankings, CreatesTheFolderAndMeasuresMovementAgainstItsLastExport) {
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].Member("movement")->text, "up");
   EXPECT_EQ(entries[1].Member("movement")->text, "down");
-  const auto pageRows = testing::PageRows(ReadFile(dir.path() / "www/rankings/index.html"));
+  const auto pageRows = testing::PageRows(ReadFile(dir.path() / "www/rankings/rankings-data.js"));
   ASSERT_EQ(pageRows.size(), 14u);
   EXPECT_EQ(pageRows[7], (std::vector<testing::PageRow>{{"1", "B", "魔法师", "男", "1000", "\xE2\x96\xB2" "1"},
                                                          {"2", "A", "魔法师", "男", "999", "\xE2\x96\xBC" "1"}}));
-  // Nothing but the two files.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "www/rankings"), {}), 2);
+  // Nothing but the three files.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "www/rankings"), {}), 3);
 }
 
 // A process killed in the middle of an export: its temporary file is on the disk and the file it
@@ -88,26 +88,35 @@ class KilledFileSystem final : public platform::IFileSystem {
 };
 
 TEST(ExportRankings, AKillAtAnyPointLeavesEachFileWholeOldOrWholeNew) {
-  for (int writesBeforeKill = 0; writesBeforeKill < 2; ++writesBeforeKill) {
+  for (int writesBeforeKill = 0; writesBeforeKill < 3; ++writesBeforeKill) {
     SCOPED_TRACE(writesBeforeKill);
     testing::TempDir dir;
     const std::string folder = dir.File("web");
     ranking::RankingLists lists;
     Fill(lists, {"Old"});
     ExportRankings(lists, kInfo, platform::NativeFileSystem(), folder);
+    const std::string oldData = ReadFile(dir.path() / "web/rankings-data.js");
     const std::string oldPage = ReadFile(dir.path() / "web/index.html");
     const std::string oldJson = ReadFile(dir.path() / "web/rankings.json");
 
     Fill(lists, {"New", "Old"});
     KilledFileSystem killed(platform::NativeFileSystem(), writesBeforeKill);
     EXPECT_THROW(ExportRankings(lists, kInfo, killed, folder), Killed);
+    const std::string data = ReadFile(dir.path() / "web/rankings-data.js");
     const std::string page = ReadFile(dir.path() / "web/index.html");
     const std::string json = ReadFile(dir.path() / "web/rankings.json");
-    // The page goes first, so a kill after it leaves the new page beside the old JSON.
+    // The page's data goes first, then the page, so a kill leaves the new data beside the old
+    // page (whose script shows the new rows), or the new page and data beside the old JSON.
     if (writesBeforeKill == 0) {
+      EXPECT_EQ(data, oldData);
+    } else {
+      EXPECT_EQ(testing::PageNames(data, 7), (std::vector<std::string>{"New", "Old"}));
+      EXPECT_NE(data.find("})();\n"), std::string::npos);
+    }
+    if (writesBeforeKill < 2) {
       EXPECT_EQ(page, oldPage);
     } else {
-      EXPECT_EQ(testing::PageNames(page, 7), (std::vector<std::string>{"New", "Old"}));
+      EXPECT_NE(page, oldPage);
       EXPECT_NE(page.find("</html>\n"), std::string::npos);
     }
     EXPECT_EQ(json, oldJson);
@@ -119,7 +128,7 @@ TEST(ExportRankings, AKillAtAnyPointLeavesEachFileWholeOldOrWholeNew) {
     const auto& entries = after->Member("rankings")->items.at(7).Member("entries")->items;
     EXPECT_EQ(entries.at(0).Member("movement")->text, "new");
     EXPECT_EQ(entries.at(1).Member("movement")->text, "down");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "web"), {}), 2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "web"), {}), 3);
   }
 }
 
