@@ -46,8 +46,7 @@ TEST_F(ExportCommandTest, ExportWritesBothFilesAndTheNextRunMeasuresMovement) {
   ASSERT_EQ(Run({"--db", db, "--export", web}), 0) << err.str();
   EXPECT_EQ(out.str(), "Wrote " + web + "/index.html and " + web + "/rankings.json\n");
   EXPECT_EQ(err.str(), "");
-  const std::string firstPage = Read("index.html");
-  EXPECT_EQ(testing::PageNames(firstPage, 0), (std::vector<std::string>{"Alpha", "Beta"}));
+  EXPECT_EQ(testing::PageNames(Read("rankings-data.js"), 0), (std::vector<std::string>{"Alpha", "Beta"}));
 
   // The page written to standard output in the same run is the exported one.
   WriteDb({"Beta", "Alpha"});

@@ -120,7 +120,8 @@ TEST(RankingPage, MovementAgainstEachBaselineTheExportKnows) {
   const std::string data = Data(snapshot);
   auto marks = [&data](std::optional<std::size_t> baseline) {
     std::vector<std::string> out;
-    for (const PageRow& row : testing::PageRows(data, baseline).at(0)) out.push_back(row[5]);
+    const auto rows = testing::PageRows(data, baseline);
+    for (const PageRow& row : rows.at(0)) out.push_back(row[5]);
     return out;
   };
   EXPECT_EQ(marks(0), (std::vector<std::string>{"", "▲1", "▼1"}));
@@ -141,7 +142,7 @@ TEST(RankingPage, MovementAgainstEachBaselineTheExportKnows) {
   EXPECT_NE(page.find("<option value=\"0\">上次</option><option value=\"1\" selected>1天</option>"
                       "<option value=\"2\">7天</option></select>"),
             std::string::npos);
-  EXPECT_NE(page.find("升降:与 1天前 (2026-12-14 09:00) 相比"), std::string::npos);
+  EXPECT_NE(page.find("升降" "\xEF\xBC\x9A" "与 1天前 (2026-12-14 09:00) 相比"), std::string::npos);  // ：
 }
 
 TEST(RankingPage, OnlyTheBaselinesThatTheHistoryReachesAreOffered) {
@@ -164,7 +165,7 @@ TEST(RankingPage, OnlyTheBaselinesThatTheHistoryReachesAreOffered) {
   }
   const std::string firstPage = testing::DecodeHtml(RenderRankingPage(first));
   EXPECT_EQ(firstPage.find("<select"), std::string::npos);
-  EXPECT_NE(firstPage.find("首次计算,暂无升降"), std::string::npos);
+  EXPECT_NE(firstPage.find("首次计算" "\xEF\xBC\x8C" "暂无升降"), std::string::npos);  // ，
 }
 
 TEST(RankingPage, ShowsMovementMarks) {

@@ -115,10 +115,8 @@ TEST(ExportRankings, AKillAtAnyPointLeavesEachFileWholeOldOrWholeNew) {
     }
     if (writesBeforeKill < 2) {
       EXPECT_EQ(page, oldPage);
-    } else {
-      EXPECT_NE(page, oldPage);
-      EXPECT_NE(page.find("</html>\n"), std::string::npos);
     }
+    EXPECT_NE(page.find("</html>\n"), std::string::npos);
     EXPECT_EQ(json, oldJson);
 
     // The next export reads the surviving JSON, finishes, and clears the leftover.
