@@ -1,3 +1,4 @@
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <vector>
@@ -63,6 +64,45 @@ void AppendColumn(std::string& out, std::string_view key, const ExportRanking& r
   out.push_back(']');
 }
 
+// One ranking's rows as a JSON object of one array per field, one value per row: far smaller
+// than an object per row.
+void AppendRanking(std::string& out, const ExportRanking& r, const std::array<bool, kBaselineCount>& known,
+                   std::vector<std::string_view>& texts) {
+  out = "{\"caption\":";
+  AppendScriptString(out, r.Caption);
+  out += ",\"columns\":[";
+  for (std::size_t c = 0; c < r.Columns.size(); ++c) {
+    if (c) out.push_back(',');
+    AppendScriptString(out, r.Columns[c]);
+  }
+  out.push_back(']');
+  AppendColumn(out, "rank", r, [&](const ExportRow& row) { AppendNumber(out, row.Rank); });
+  AppendColumn(out, "name", r, [&](const ExportRow& row) { AppendScriptString(out, row.Name); });
+  AppendColumn(out, "job", r, [&](const ExportRow& row) {
+    AppendNumber(out, static_cast<long long>(TextIndex(texts, row.Profession)));
+  });
+  AppendColumn(out, "sex", r, [&](const ExportRow& row) {
+    AppendNumber(out, static_cast<long long>(TextIndex(texts, row.Gender)));
+  });
+  AppendColumn(out, "value", r, [&](const ExportRow& row) { AppendNumber(out, row.Value); });
+  // Per baseline, null when this export knows no movement against it.
+  out += ",\"move\":[";
+  for (std::size_t b = 0; b < kBaselineCount; ++b) {
+    if (b) out.push_back(',');
+    if (!known[b]) {
+      out += "null";
+      continue;
+    }
+    out.push_back('[');
+    for (std::size_t i = 0; i < r.Rows.size(); ++i) {
+      if (i) out.push_back(',');
+      AppendMovement(out, r.Rows[i].Moves[b]);
+    }
+    out.push_back(']');
+  }
+  out += "]}";
+}
+
 }  // namespace
 
 void RenderRankingData(const ExportSnapshot& snapshot, std::string& out) {
@@ -83,40 +123,14 @@ void RenderRankingData(const ExportSnapshot& snapshot, std::string& out) {
   }
   out += "],\"rankings\":[";
   std::vector<std::string_view> texts;
+  std::string ranking;
+  std::array<bool, kBaselineCount> known{};
+  for (std::size_t b = 0; b < kBaselineCount; ++b) known[b] = HasMovement(snapshot, b);
   for (const ExportRanking& r : snapshot.Rankings) {
-    out += r.Index == 0 ? "\n{\"caption\":" : ",\n{\"caption\":";
-    AppendScriptString(out, r.Caption);
-    out += ",\"columns\":[";
-    for (std::size_t c = 0; c < r.Columns.size(); ++c) {
-      if (c) out.push_back(',');
-      AppendScriptString(out, r.Columns[c]);
-    }
-    out.push_back(']');
-    AppendColumn(out, "rank", r, [&](const ExportRow& row) { AppendNumber(out, row.Rank); });
-    AppendColumn(out, "name", r, [&](const ExportRow& row) { AppendScriptString(out, row.Name); });
-    AppendColumn(out, "job", r, [&](const ExportRow& row) {
-      AppendNumber(out, static_cast<long long>(TextIndex(texts, row.Profession)));
-    });
-    AppendColumn(out, "sex", r, [&](const ExportRow& row) {
-      AppendNumber(out, static_cast<long long>(TextIndex(texts, row.Gender)));
-    });
-    AppendColumn(out, "value", r, [&](const ExportRow& row) { AppendNumber(out, row.Value); });
-    // Per baseline, null when this export knows no movement against it.
-    out += ",\"move\":[";
-    for (std::size_t b = 0; b < kBaselineCount; ++b) {
-      if (b) out.push_back(',');
-      if (!HasMovement(snapshot, b)) {
-        out += "null";
-        continue;
-      }
-      out.push_back('[');
-      for (std::size_t i = 0; i < r.Rows.size(); ++i) {
-        if (i) out.push_back(',');
-        AppendMovement(out, r.Rows[i].Moves[b]);
-      }
-      out.push_back(']');
-    }
-    out += "]}";
+    AppendRanking(ranking, r, known, texts);
+    out += r.Index == 0 ? "\n" : ",\n";
+    // As a string of JSON, which the page reads when it needs that ranking.
+    AppendJsonString(out, ranking);
   }
   out += "],\n\"texts\":[";
   for (std::size_t i = 0; i < texts.size(); ++i) {

@@ -51,8 +51,10 @@ TEST(RankingPage, EscapesEveryTextFromTheDatabase) {
   const std::string data = Data(snapshot);
   // In the data, as JSON strings with every character that could end a script escaped, read
   // back unchanged.
-  EXPECT_NE(data.find(R"("\u003c/script\u003e\u003cb\u003e")"), std::string::npos);
-  EXPECT_NE(data.find(R"("a\"\u0026'\u003ci\u003e")"), std::string::npos);
+  // (each ranking is JSON inside a string: its escapes are escaped once more)
+  EXPECT_NE(data.find(R"(\"\\u003c/script\\u003e\\u003cb\\u003e\")"), std::string::npos);
+  EXPECT_NE(data.find(R"(\"a\\\"\\u0026'\\u003ci\\u003e\")"), std::string::npos);
+  EXPECT_EQ(data.find("</"), std::string::npos);  // nothing that could close a script element
   EXPECT_EQ(testing::PageNames(data, 0), (std::vector<std::string>{"</script><b>", "a\"&'<i>"}));
   // In the page's first rows and its title, as HTML text.
   EXPECT_EQ(testing::PageHtmlRows(page).at(1).at(1), "a\"&'<i>");
@@ -153,7 +155,9 @@ TEST(RankingPage, OnlyTheBaselinesThatTheHistoryReachesAreOffered) {
   EXPECT_EQ(page.find("7天</option>"), std::string::npos);
   const auto parsed = testing::PageData(Data(snapshot));
   ASSERT_TRUE(parsed.has_value());
-  const auto& moves = parsed->Member("rankings")->items.at(0).Member("move")->items;
+  const auto ranking = ParseJson(parsed->Member("rankings")->items.at(0).text);
+  ASSERT_TRUE(ranking.has_value());
+  const auto& moves = ranking->Member("move")->items;
   ASSERT_EQ(moves.size(), 3u);
   EXPECT_EQ(moves[2].kind, JsonValue::Kind::Null);
   EXPECT_EQ(parsed->Member("times")->items.at(2).kind, JsonValue::Kind::Null);

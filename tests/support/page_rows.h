@@ -37,8 +37,10 @@ inline std::vector<std::vector<PageRow>> PageRows(const std::string& dataScript,
   };
   auto number = [](const web::JsonValue& v) { return std::to_string(v.AsInteger().value_or(-1)); };
   std::vector<std::vector<PageRow>> out;
-  for (const web::JsonValue& ranking : data->Member("rankings")->items) {
+  for (const web::JsonValue& rankingText : data->Member("rankings")->items) {
     std::vector<PageRow>& rows = out.emplace_back();
+    // Each ranking is a string of JSON, read by the page when it needs it.
+    const web::JsonValue ranking = web::ParseJson(rankingText.text).value_or(web::JsonValue{});
     auto column = [&ranking](std::string_view key) -> const std::vector<web::JsonValue>& {
       static const std::vector<web::JsonValue> none;
       const web::JsonValue* v = ranking.Member(key);
