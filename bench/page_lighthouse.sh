@@ -48,6 +48,8 @@ for key in ("first-contentful-paint", "largest-contentful-paint", "total-blockin
             "speed-index", "interactive", "cumulative-layout-shift", "dom-size"):
     if key in a:
         print("  %-25s %s" % (a[key]["title"], a[key].get("displayValue", "")))
+for task in a.get("long-tasks", {}).get("details", {}).get("items", [])[:5]:
+    print("  long task %6.0f ms at %6.0f ms  %s" % (task["duration"], task["startTime"], task["url"]))
 for key in ("accessibility", "best-practices"):
     for ref in c[key]["auditRefs"]:
         audit = a[ref["id"]]

@@ -32,7 +32,7 @@ constexpr std::string_view kStyle = R"(<style>
 @media (prefers-color-scheme:dark){:root{--bg:#16181c;--fg:#e6e8eb;--muted:#a9b0ba;--card:#1f2228;--line:#343942;--head:#262a31;--accent:#ff8a7d;--on-accent:#16181c;--tab:#2b3038;--up:#ff8a7d;--down:#6bd987;--new:#f2b95a;--focus:#8ab4f8}}
 *{box-sizing:border-box}
 html{-webkit-text-size-adjust:100%}
-body{margin:0;background:var(--bg);color:var(--fg);font:15px/1.4 system-ui,-apple-system,"Segoe UI","Microsoft YaHei","PingFang SC","Noto Sans CJK SC",sans-serif}
+body{margin:0;background:var(--bg);color:var(--fg);font:15px/1.4 -apple-system,"Segoe UI","Microsoft YaHei","PingFang SC","Noto Sans CJK SC",sans-serif}
 .wrap{max-width:980px;margin:0 auto;padding:0 12px}
 header{padding-top:12px}
 h1{margin:0;font-size:1.4em;overflow-wrap:anywhere}

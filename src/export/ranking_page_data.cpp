@@ -64,6 +64,23 @@ void AppendColumn(std::string& out, std::string_view key, const ExportRanking& r
   out.push_back(']');
 }
 
+// JSON text as a single-quoted script string. JSON escapes every control character, line
+// separator and the characters of markup in its strings, and quotes with ", so the string needs
+// next to no escapes: a browser reads it much faster than a "-quoted one with \" in every name.
+void AppendQuotedJson(std::string& out, std::string_view json) {
+  out.push_back('\'');
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (c != '\\' && c != '\'' && c != '\n' && c != '\r') continue;
+    out.append(json.data() + run, i - run);
+    run = i + 1;
+    out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\\' ? "\\\\" : "\\'";
+  }
+  out.append(json.data() + run, json.size() - run);
+  out.push_back('\'');
+}
+
 // One ranking's rows as a JSON object of one array per field, one value per row: far smaller
 // than an object per row.
 void AppendRanking(std::string& out, const ExportRanking& r, const std::array<bool, kBaselineCount>& known,
@@ -130,7 +147,7 @@ void RenderRankingData(const ExportSnapshot& snapshot, std::string& out) {
     AppendRanking(ranking, r, known, texts);
     out += r.Index == 0 ? "\n" : ",\n";
     // As a string of JSON, which the page reads when it needs that ranking.
-    AppendJsonString(out, ranking);
+    AppendQuotedJson(out, ranking);
   }
   out += "],\n\"texts\":[";
   for (std::size_t i = 0; i < texts.size(); ++i) {

@@ -51,9 +51,9 @@ TEST(RankingPage, EscapesEveryTextFromTheDatabase) {
   const std::string data = Data(snapshot);
   // In the data, as JSON strings with every character that could end a script escaped, read
   // back unchanged.
-  // (each ranking is JSON inside a string: its escapes are escaped once more)
-  EXPECT_NE(data.find(R"(\"\\u003c/script\\u003e\\u003cb\\u003e\")"), std::string::npos);
-  EXPECT_NE(data.find(R"(\"a\\\"\\u0026'\\u003ci\\u003e\")"), std::string::npos);
+  // (each ranking is JSON inside a single-quoted string: its backslashes are doubled)
+  EXPECT_NE(data.find(R"("\\u003c/script\\u003e\\u003cb\\u003e")"), std::string::npos);
+  EXPECT_NE(data.find(R"("a\\"\\u0026\'\\u003ci\\u003e")"), std::string::npos);
   EXPECT_EQ(data.find("</"), std::string::npos);  // nothing that could close a script element
   EXPECT_EQ(testing::PageNames(data, 0), (std::vector<std::string>{"</script><b>", "a\"&'<i>"}));
   // In the page's first rows and its title, as HTML text.

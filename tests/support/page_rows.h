@@ -14,14 +14,53 @@ namespace kelvash::testing {
 
 using PageRow = std::vector<std::string>;
 
+// The script's data object as JSON: its single-quoted strings (each ranking's JSON text) turned
+// into JSON strings.
+inline std::string JsonOfScriptData(std::string_view script) {
+  std::string out;
+  bool inJsonString = false;
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    const char c = script[i];
+    if (inJsonString) {
+      out.push_back(c);
+      if (c == '\\' && i + 1 < script.size()) out.push_back(script[++i]);
+      else if (c == '"') inJsonString = false;
+    } else if (c == '"') {
+      out.push_back(c);
+      inJsonString = true;
+    } else if (c == '\'') {
+      std::string text;
+      for (++i; i < script.size() && script[i] != '\''; ++i) {
+        if (script[i] == '\\' && i + 1 < script.size()) {
+          const char e = script[++i];
+          text.push_back(e == 'n' ? '\n' : e == 'r' ? '\r' : e);
+        } else {
+          text.push_back(script[i]);
+        }
+      }
+      out.push_back('"');
+      for (const char t : text) {
+        if (t == '"' || t == '\\') out.push_back('\\');
+        if (t == '\n') out += "\\n";
+        else if (t == '\r') out += "\\r";
+        else out.push_back(t);
+      }
+      out.push_back('"');
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 // The data object of rankings-data.js; nothing when the text holds no readable data.
 inline std::optional<web::JsonValue> PageData(const std::string& dataScript) {
   constexpr std::string_view kStart = "window.KELVASH_DATA=";
   if (dataScript.compare(0, kStart.size(), kStart) != 0) return std::nullopt;
-  // A JSON string cannot hold a line break, so the first "};" at a line's end closes the data.
+  // No string in the data holds a line break, so the first "};" at a line's end closes it.
   const auto end = dataScript.find("};\n");
   if (end == std::string::npos) return std::nullopt;
-  return web::ParseJson(std::string_view(dataScript).substr(kStart.size(), end + 1 - kStart.size()));
+  return web::ParseJson(JsonOfScriptData(std::string_view(dataScript).substr(kStart.size(), end + 1 - kStart.size())));
 }
 
 // The rows of every ranking; empty when the text holds no readable data.
