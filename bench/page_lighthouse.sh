@@ -5,7 +5,8 @@
 #
 #   bash bench/page_lighthouse.sh [PAGE_FOLDER]
 # Without PAGE_FOLDER it builds the page with build/native/bin/make_ranking_pages --count 2000.
-# Lighthouse 12.2.3 is installed from npm into build/lighthouse the first time.
+# Lighthouse 12.2.3 is installed from npm into build/lighthouse the first time. LIGHTHOUSE_FLAGS
+# adds flags (for a slow page: LIGHTHOUSE_FLAGS=--max-wait-for-load=90000).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
@@ -35,7 +36,7 @@ url="http://127.0.0.1:$(head -1 "$out/port")/index.html"
 CHROME_PATH=/usr/bin/chromium "$LIGHTHOUSE" "$url" --quiet \
   --chrome-flags="--headless=new --no-sandbox" \
   --only-categories=performance,accessibility,best-practices \
-  --output=json --output-path="$out/report.json"
+  --output=json --output-path="$out/report.json" ${LIGHTHOUSE_FLAGS:-}
 
 python3 - "$out/report.json" <<'PY'
 import json, sys

@@ -105,6 +105,14 @@ class Expected:
         check(not wrong, "%s: rows differ from the JSON at %r" % (what, wrong[:5]))
 
 
+def check_hostile_names(driver, rows, where):
+    names = [cells[1] for _, _, cells in rows]
+    for hostile in ("</script><b>x", "<img src=x>", "\"&'<i>q", "\u5f20\ufffd"):
+        check(hostile in names, "hostile name %r shown as text %s" % (hostile, where))
+    check(driver.execute_script("return document.querySelectorAll('main b, main img, main i, h1 b').length") == 0,
+          "no element made of a name %s" % where)
+
+
 def check_desktop(driver, base, expected, shots):
     driver.get(base + "index.html")
     wait_ready(driver)
@@ -120,11 +128,7 @@ def check_desktop(driver, base, expected, shots):
     rows = rendered_rows(driver)
     expected.check_rows(rows, 1, "ranking 0 at the top")
     check(rows[0][1] == 0, "the list starts at the first row")
-    names = [cells[1] for _, _, cells in rows]
-    for hostile in ("</script><b>x", "<img src=x>", "\"&'<i>q", "\u5f20\ufffd"):
-        check(hostile in names, "hostile name %r shown as text" % hostile)
-    check(driver.execute_script("return document.querySelectorAll('main b, main img, main i, h1 b').length") == 0,
-          "no element made of a name")
+    check_hostile_names(driver, rows, "in the page's own rows")
     driver.save_screenshot(str(shots / "web-export-desktop.png"))
     driver.execute_script("window.scrollTo(0, document.documentElement.scrollHeight)")
     settle(driver)
@@ -140,6 +144,7 @@ def check_desktop(driver, base, expected, shots):
     check(headers[:5] == expected.rankings[13]["columns"], "headers of ranking 13: %r" % headers)
     rows = rendered_rows(driver)
     expected.check_rows(rows, 1, "ranking 13")
+    check_hostile_names(driver, rows, "in the rows the script builds")
     check({r for r, _, _ in rows} == {13} and rows[0][1] == 0, "ranking 13 from its first row")
 
     # The baseline chooser: movement and the sentence follow it.
@@ -273,7 +278,11 @@ def check_loading(driver, base):
 def check_file(driver, folder):
     driver.get((folder / "web" / "index.html").as_uri())
     wait_ready(driver)
-    check(len(rendered_rows(driver)) > 30, "opened as a file, the page shows its rankings")
+    driver.execute_script("window.scrollTo(0, 3000)")
+    settle(driver)
+    check(any(i > 40 for _, i, _ in rendered_rows(driver)), "opened as a file, the page builds rows from its data")
+    driver.execute_script("window.scrollTo(0, 0)")
+    settle(driver)
     driver.find_element(By.CSS_SELECTOR, "#rows tr.item .who").click()
     note = driver.find_element(By.ID, "history-note").text
     check(note == HISTORY_NEEDS_SERVER, "opened as a file, the history says it needs the server: %r" % note)
