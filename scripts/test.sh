@@ -13,7 +13,7 @@ ctest --test-dir build/native --output-on-failure --no-tests=error -j "$(nproc)"
 step "the ranking page in a real browser (headless chromium)"
 rm -rf build/native/ranking-pages
 build/native/bin/make_ranking_pages build/native/ranking-pages >/dev/null
-/usr/bin/python3 tests/browser/ranking_page_test.py build/native/ranking-pages/web docs
+/usr/bin/python3 tests/browser/ranking_page_test.py build/native/ranking-pages docs
 
 step "unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 build_tree asan -DCMAKE_BUILD_TYPE=Debug -DKELVASH_SANITIZE=ON -DKELVASH_TESTS=ON

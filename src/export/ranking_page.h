@@ -1,14 +1,19 @@
 #pragma once
-// index.html: one self-contained page of the fourteen rankings for players. Styles and script
-// are inline and the page asks for nothing from the network; every text from the database is
-// escaped, so a name shows as text whatever it holds.
+// The players' ranking page: index.html, small, with the first rows of the default ranking in its
+// HTML so that a phone shows them at once, and rankings-data.js beside it holding every ranking's
+// rows and the script that shows them. The page asks for nothing outside its folder; every text
+// from the database is escaped, and the script puts names in as text, never as markup.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "export/ranking_snapshot.h"
 
 namespace kelvash::web {
+
+// The rows of the default ranking that index.html carries itself.
+inline constexpr std::size_t kPageFirstRows = 30;
 
 std::string RenderRankingPage(const ExportSnapshot& snapshot);
 // The same into `out`, replacing what it held: one buffer can serve both files in turn.
@@ -21,5 +26,17 @@ void RenderRankingData(const ExportSnapshot& snapshot, std::string& out);
 
 // UTF-8 text as HTML character data or attribute value.
 std::string HtmlEscape(std::string_view utf8);
+void AppendHtml(std::string& out, std::string_view utf8);
+
+// What the page shows in a row's movement cell: "▲3", "▼1", "新" or nothing (UTF-8), and the
+// cell's class ("move up", ...). Rows without that baseline show nothing.
+struct MovementCell {
+  std::string Text;
+  std::string_view Class;
+};
+// Whether the export measured any movement against `baseline` (its time known, or rows measured).
+bool HasMovement(const ExportSnapshot& snapshot, std::size_t baseline);
+
+MovementCell MovementCellOf(const std::optional<Movement>& move);
 
 }  // namespace kelvash::web

@@ -1,20 +1,31 @@
 #!/usr/bin/python3
 """The exported ranking page in a real browser (Debian's chromium, headless, through chromedriver).
 
-Usage: ranking_page_test.py PAGE_FOLDER SCREENSHOT_FOLDER
-PAGE_FOLDER holds index.html and rankings.json as the export wrote them. Checks the tabs, the
-rows of two rankings against the JSON, the search box, the hostile names, that the page asks for
-nothing over the network, and the narrow and dark layouts; saves the screenshots for the README.
+Usage: ranking_page_test.py PAGES_FOLDER SCREENSHOT_FOLDER
+PAGES_FOLDER is what make_ranking_pages wrote: web/ (14 rankings x 2000 rows, three baselines,
+history/<index>.json) and web-empty/. The page is opened over http from a local server thread and
+as a file. Checks the rows against rankings.json, the list that builds only the rows in sight, the
+baseline chooser, the climbers, the search across rankings, the history chart, the hostile names,
+the requests, the phone width and the dark scheme; saves the screenshots for the README.
 """
+import functools
+import http.server
 import json
 import pathlib
 import sys
+import threading
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 failures = []
+DOM_LIMIT = 1500
+HISTORY_NEEDS_SERVER = "\u5386\u53f2\u8d70\u52bf\u9700\u8981\u901a\u8fc7\u7f51\u7ad9\u670d\u52a1\u5668\u6253\u5f00"
+NO_MATCH = "\u6ca1\u6709\u627e\u5230\u8fd9\u4e2a\u540d\u5b57"
+NO_DATA = "\u6682\u65e0\u6570\u636e"
+LOADING = "\u6b63\u5728\u52a0\u8f7d\u5168\u90e8\u6392\u884c\u2026"
 
 
 def check(condition, message):
@@ -23,38 +34,283 @@ def check(condition, message):
         print("FAIL:", message)
 
 
-def movement_text(entry):
-    kind, places = entry["movement"], entry["places"]
-    return {"up": "\u25b2%d" % places, "down": "\u25bc%d" % places, "new": "\u65b0", "same": ""}[kind]
+class Server(http.server.SimpleHTTPRequestHandler):
+    """The export folder over http; rankings-data.js can be withheld to see the page before it."""
+    withhold_data = False
+
+    def do_GET(self):
+        if self.path.startswith("/rankings-data.js") and Server.withhold_data:
+            self.send_error(404)
+            return
+        super().do_GET()
+
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-cache")  # as the README's server setting
+        super().end_headers()
+
+    def log_message(self, *args):
+        pass
 
 
-def visible_rows(driver, index):
+def serve(folder):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Server, directory=str(folder)))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def rendered_rows(driver):
+    """The rows the list has built: (ranking, row index, cell texts)."""
     return driver.execute_script(
         """
-        var rows = document.querySelectorAll('#ranking-' + arguments[0] + ' tbody tr');
         var out = [];
-        for (var i = 0; i < rows.length; i++) {
-          if (rows[i].hidden || rows[i].offsetParent === null) continue;
+        document.querySelectorAll('#rows tr.item').forEach(function (tr) {
           var cells = [];
-          for (var c = 0; c < rows[i].cells.length; c++) cells.push(rows[i].cells[c].textContent);
-          out.push(cells);
-        }
-        return out;""",
-        index,
-    )
+          for (var c = 0; c < tr.cells.length; c++) {
+            var who = tr.cells[c].querySelector('.who');
+            cells.push((who || tr.cells[c]).textContent);
+          }
+          out.push([Number(tr.getAttribute('data-r')), Number(tr.getAttribute('data-i')), cells]);
+        });
+        return out;""")
 
 
-def expected_rows(ranking):
-    return [[str(e["rank"]), e["name"], e["profession"], e["gender"], str(e["value"]), movement_text(e)]
-            for e in ranking["entries"]]
+def dom_size(driver):
+    return driver.execute_script("return document.getElementsByTagName('*').length")
+
+
+def wait_ready(driver):
+    WebDriverWait(driver, 20).until(
+        lambda d: d.execute_script("return document.documentElement.getAttribute('data-ready') === 'true'"))
+
+
+def settle(driver):
+    # Two frames: the list rebuilds on the frame after a scroll.
+    driver.execute_async_script(
+        "var done = arguments[0]; requestAnimationFrame(function () { requestAnimationFrame(function () { done(); }); });")
+
+
+class Expected:
+    def __init__(self, web):
+        self.data = json.loads((web / "rankings.json").read_text(encoding="utf-8"))
+        self.moves = json.loads((web / "expected-moves.json").read_text(encoding="utf-8"))
+        self.rankings = self.data["rankings"]
+
+    def row(self, r, i, baseline):
+        e = self.rankings[r]["entries"][i]
+        return [str(e["rank"]), e["name"], e["profession"], e["gender"], str(e["value"]), self.moves[r][i][baseline]]
+
+    def check_rows(self, rows, baseline, what):
+        check(len(rows) > 0, "%s: rows are shown" % what)
+        wrong = [(r, i) for r, i, cells in rows if cells != self.row(r, i, baseline)]
+        check(not wrong, "%s: rows differ from the JSON at %r" % (what, wrong[:5]))
+
+
+def check_hostile_names(driver, rows, where):
+    names = [cells[1] for _, _, cells in rows]
+    for hostile in ("</script><b>x", "<img src=x>", "\"&'<i>q", "\u5f20\ufffd"):
+        check(hostile in names, "hostile name %r shown as text %s" % (hostile, where))
+    check(driver.execute_script("return document.querySelectorAll('main b, main img, main i, h1 b').length") == 0,
+          "no element made of a name %s" % where)
+
+
+def check_desktop(driver, base, expected, shots):
+    driver.get(base + "index.html")
+    wait_ready(driver)
+    title = "<b>\u9f99\u57ce</b> \u4e00\u533a"
+    check(driver.title == title, "title %r" % driver.title)
+    check(driver.find_element(By.TAG_NAME, "h1").text == title, "heading shows the title as text")
+
+    tabs = driver.find_elements(By.CSS_SELECTOR, "#tabs [role=tab]")
+    check([t.text for t in tabs] == [r["caption"] for r in expected.rankings], "tab captions %r" % [t.text for t in tabs])
+    check(dom_size(driver) < DOM_LIMIT, "DOM after load: %d elements" % dom_size(driver))
+
+    # The first rows, then the last ones after scrolling to the end: the list builds what is seen.
+    rows = rendered_rows(driver)
+    expected.check_rows(rows, 1, "ranking 0 at the top")
+    check(rows[0][1] == 0, "the list starts at the first row")
+    check_hostile_names(driver, rows, "in the page's own rows")
+    driver.save_screenshot(str(shots / "web-export-desktop.png"))
+    driver.execute_script("window.scrollTo(0, document.documentElement.scrollHeight)")
+    settle(driver)
+    rows = rendered_rows(driver)
+    expected.check_rows(rows, 1, "ranking 0 at the end")
+    check(rows and rows[-1][1] == len(expected.rankings[0]["entries"]) - 1, "the last row is built at the end")
+    check(dom_size(driver) < DOM_LIMIT, "DOM at the end of the list: %d elements" % dom_size(driver))
+
+    # Another ranking: its headers and rows.
+    tabs[13].click()
+    settle(driver)
+    headers = [th.text for th in driver.find_elements(By.CSS_SELECTOR, "#board thead th")]
+    check(headers[:5] == expected.rankings[13]["columns"], "headers of ranking 13: %r" % headers)
+    rows = rendered_rows(driver)
+    expected.check_rows(rows, 1, "ranking 13")
+    check_hostile_names(driver, rows, "in the rows the script builds")
+    check({r for r, _, _ in rows} == {13} and rows[0][1] == 0, "ranking 13 from its first row")
+
+    # The baseline chooser: movement and the sentence follow it.
+    chooser = Select(driver.find_element(By.ID, "baseline"))
+    check([o.text for o in chooser.options] == ["\u4e0a\u6b21", "1\u5929", "7\u5929"], "the three baselines offered")
+    check(chooser.first_selected_option.text == "1\u5929", "one day is the default")
+    basis = driver.find_element(By.ID, "basis")
+    check("1\u5929\u524d (2026-12-15 14:00)" in basis.text, "the sentence names one day: %r" % basis.text)
+    for value, words in ((0, "\u4e0a\u6b21\u8ba1\u7b97 (2026-12-16 13:00)"), (2, "7\u5929\u524d (2026-12-09 14:00)")):
+        chooser.select_by_value(str(value))
+        settle(driver)
+        expected.check_rows(rendered_rows(driver), value, "ranking 13 against baseline %d" % value)
+        check(words in basis.text, "the sentence names baseline %d: %r" % (value, basis.text))
+
+    # The climbers of ranking 13 against seven days: the largest rises first.
+    climbers = driver.find_element(By.ID, "climbers")
+    climbers.click()
+    settle(driver)
+    rows = rendered_rows(driver)
+    expected.check_rows(rows, 2, "climbers")
+    ups = sorted((-int(m[2][1:]), i) for i, m in enumerate(expected.moves[13]) if m[2].startswith("\u25b2"))
+    check([i for _, i, _ in rows] == [i for _, i in ups][:len(rows)], "climbers sorted by places gained")
+    check(climbers.get_attribute("aria-pressed") == "true", "the climbers toggle is pressed")
+    climbers.click()
+    chooser.select_by_value("1")
+    settle(driver)
+
+    # The search finds a name in every ranking at once, grouped by ranking.
+    counts = {}
+    for r in expected.rankings:
+        for e in r["entries"]:
+            counts.setdefault(e["name"], set()).add(r["index"])
+    wanted = next(n for n, where in sorted(counts.items()) if len(where) >= 2 and n.startswith("\u738b_"))
+    search = driver.find_element(By.ID, "search")
+    search.send_keys(wanted)
+    settle(driver)
+    hits = [(r["index"], i) for r in expected.rankings for i, e in enumerate(r["entries"]) if wanted in e["name"]]
+    rows = rendered_rows(driver)
+    expected.check_rows(rows, 1, "search %r" % wanted)
+    check([(r, i) for r, i, _ in rows] == hits, "search %r: %r, expected %r" % (wanted, rows[:3], hits))
+    groups = [th.text for th in driver.find_elements(By.CSS_SELECTOR, "#rows tr.group th")]
+    expected_groups = ["%s \u00b7 %d" % (expected.rankings[r]["caption"], sum(1 for h in hits if h[0] == r))
+                       for r in sorted({h[0] for h in hits})]
+    check(groups == expected_groups, "search groups %r, expected %r" % (groups, expected_groups))
+    search.clear()
+    search.send_keys("no such name at all")
+    settle(driver)
+    check(driver.find_element(By.ID, "empty").text == NO_MATCH and not rendered_rows(driver), "a search without match")
+    search.clear()
+    driver.execute_script("arguments[0].dispatchEvent(new Event('input'))", search)
+    settle(driver)
+    expected.check_rows(rendered_rows(driver), 1, "after the search is cleared")
+
+    # A row's history over http: the second row of a shared name gets the second history.
+    tabs[0].click()
+    settle(driver)
+    entries = expected.rankings[0]["entries"]
+    shared = next(i for i in range(1, len(entries)) if any(entries[j]["name"] == entries[i]["name"] for j in range(i)))
+    row = driver.find_element(By.CSS_SELECTOR, "#rows tr.item[data-i='%d'] .who" % shared)
+    row.send_keys("\n")  # by keyboard
+    WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.CSS_SELECTOR, "#chart svg polyline"))
+    label = driver.find_element(By.CSS_SELECTOR, "#chart svg").get_attribute("aria-label")
+    check(("\u73b0\u5728\u7b2c %s \u540d" % entries[shared]["rank"]) in label,
+          "the chart of row %d ends at its rank %s: %r" % (shared, entries[shared]["rank"], label))
+    check(driver.find_element(By.ID, "history-title").text.startswith(entries[shared]["name"]), "the chart's title")
+    driver.save_screenshot(str(shots / "web-export-history.png"))
+    driver.find_element(By.ID, "history-close").click()
+    check(not driver.execute_script("return document.getElementById('history').open"), "the close button closes it")
+
+
+def check_phone(driver, base, expected, shots):
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 360, "height": 740, "deviceScaleFactor": 2, "mobile": True})
+    driver.get(base + "index.html")
+    wait_ready(driver)
+    check(driver.execute_script("return document.documentElement.scrollWidth") <= 360, "no sideways scroll at 360 px")
+    cells = driver.execute_script(
+        """
+        var tr = document.querySelector('#rows tr.item');
+        return ['rank', 'name', 'value', 'move'].map(function (c) {
+          var r = tr.querySelector('td.' + c).getBoundingClientRect();
+          return [r.left, r.right, r.width];
+        });""")
+    check(all(left >= 0 and right <= 360 and width > 20 for left, right, width in cells),
+          "rank, name, value and movement on screen: %r" % cells)
+    tops = {round(t.rect["y"]) for t in driver.find_elements(By.CSS_SELECTOR, "#tabs [role=tab]")}
+    check(len(tops) == 1, "the tabs in one row: %r" % tops)
+    check(driver.execute_script("var n = document.getElementById('tabs'); return n.scrollWidth > n.clientWidth"),
+          "the row of tabs scrolls sideways")
+    driver.save_screenshot(str(shots / "web-export-phone.png"))
+
+    driver.execute_script("window.scrollTo(0, 4000)")
+    settle(driver)
+    head = driver.execute_script("return document.querySelector('#board thead th').getBoundingClientRect().top")
+    check(abs(head) <= 1, "the column header stays at the top after scrolling (%r)" % head)
+    rows = rendered_rows(driver)
+    expected.check_rows(rows, 1, "ranking 0 after scrolling on a phone")
+    under = driver.execute_script(
+        "var e = document.elementFromPoint(180, 80); var tr = e && e.closest('tr.item'); return tr && Number(tr.getAttribute('data-i'))")
+    check(under is not None and under > 50, "rows under the header after scrolling (row %r)" % under)
+    check(dom_size(driver) < DOM_LIMIT, "DOM on a phone after scrolling: %d" % dom_size(driver))
+
+    light = driver.execute_script("return getComputedStyle(document.body).backgroundColor")
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+    dark = driver.execute_script("return getComputedStyle(document.body).backgroundColor")
+    check(light != dark, "dark scheme changes the colours (%s / %s)" % (light, dark))
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def check_loading(driver, base):
+    Server.withhold_data = True
+    try:
+        driver.get(base + "index.html?loading")
+        state = driver.execute_script(
+            "var s = document.getElementById('status');"
+            "return [s.hidden, s.textContent, document.querySelectorAll('#rows tr.item').length,"
+            " document.documentElement.getAttribute('data-ready')]")
+        check(state[0] is False and state[1] == LOADING and state[2] == 30 and state[3] is None,
+              "before the data: a loading note and the first rows (%r)" % state)
+        Server.withhold_data = False
+        driver.get(base + "index.html")
+        wait_ready(driver)
+        status = driver.find_element(By.ID, "status").text
+        check(status != LOADING and "2000" in status, "the loading note gives way to the count: %r" % status)
+    finally:
+        Server.withhold_data = False
+        driver.get_log("browser")  # the withheld file's error
+
+
+def check_file(driver, folder):
+    driver.get((folder / "web" / "index.html").as_uri())
+    wait_ready(driver)
+    driver.execute_script("window.scrollTo(0, 3000)")
+    settle(driver)
+    check(any(i > 40 for _, i, _ in rendered_rows(driver)), "opened as a file, the page builds rows from its data")
+    driver.execute_script("window.scrollTo(0, 0)")
+    settle(driver)
+    driver.find_element(By.CSS_SELECTOR, "#rows tr.item .who").click()
+    note = driver.find_element(By.ID, "history-note").text
+    check(note == HISTORY_NEEDS_SERVER, "opened as a file, the history says it needs the server: %r" % note)
+    check(not driver.find_elements(By.CSS_SELECTOR, "#chart svg"), "no chart from a file")
+
+    driver.get((folder / "web-empty" / "index.html").as_uri())
+    wait_ready(driver)
+    check(driver.find_element(By.ID, "empty").text == NO_DATA, "an empty ranking says so")
+    check(not driver.find_elements(By.ID, "baseline"), "no baseline to choose on the first computation")
+
+
+def requests_of(driver):
+    requested = set()
+    for entry in driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message["method"] == "Network.requestWillBeSent":
+            requested.add(message["params"]["request"]["url"])
+    return requested
 
 
 def main():
     folder = pathlib.Path(sys.argv[1]).resolve()
     shots = pathlib.Path(sys.argv[2]).resolve()
     shots.mkdir(parents=True, exist_ok=True)
-    data = json.loads((folder / "rankings.json").read_text(encoding="utf-8"))
-    url = (folder / "index.html").as_uri()
+    web = folder / "web"
+    expected = Expected(web)
+    server = serve(web)
+    base = "http://127.0.0.1:%d/" % server.server_address[1]
 
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
@@ -63,94 +319,24 @@ def main():
         options.add_argument(arg)
     options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.set_script_timeout(10)
     try:
-        driver.get(url)
-
-        # The fourteen tabs, in order, with the JSON's captions; the first one open.
-        tabs = driver.find_elements(By.CSS_SELECTOR, "nav button")
-        check([t.text for t in tabs] == [r["caption"] for r in data["rankings"]],
-              "tab captions %r" % [t.text for t in tabs])
-        check(len(tabs) == 14, "14 tabs, not %d" % len(tabs))
-
-        # The headers and rows of the first ranking, then of another after a click on its tab.
-        for index in (0, 13):
-            if index:
-                tabs[index].click()
-            ranking = data["rankings"][index]
-            headers = [th.text for th in driver.find_elements(By.CSS_SELECTOR, "#ranking-%d th" % index)]
-            check(headers[:5] == ranking["columns"], "headers of ranking %d: %r" % (index, headers))
-            check(headers[4] == ranking["valueHeader"], "value header of ranking %d" % index)
-            rows = visible_rows(driver, index)
-            check(len(rows) > 0, "ranking %d has rows" % index)
-            check(rows == expected_rows(ranking), "rows of ranking %d differ from the JSON" % index)
-            others = [i for i in range(14) if i != index and visible_rows(driver, i)]
-            check(others == [], "only ranking %d is shown, not also %r" % (index, others))
-        movements = {e["movement"] for r in data["rankings"] for e in r["entries"]}
-        check(movements >= {"up", "down", "new", "same"}, "the fixture shows every movement: %r" % movements)
-
-        # The hostile names are text: the elements they spell do not exist and nothing ran.
-        tabs[0].click()
-        names = [row[1] for row in visible_rows(driver, 0)]
-        for hostile in ("</script><b>x", "<img src=x>", "\"&'<i>q", "\u5f20\ufffd"):
-            check(hostile in names, "hostile name %r shown as text" % hostile)
-        injected = driver.execute_script("return document.querySelectorAll('main b, main img, main i').length")
-        check(injected == 0, "%d injected elements" % injected)
-        check(driver.execute_script("return document.scripts.length") == 1, "one script only")
-
-        driver.save_screenshot(str(shots / "web-export-desktop.png"))
-
-        # The search box filters every ranking by name.
-        search = driver.find_element(By.ID, "search")
-        wanted = next(e["name"] for e in data["rankings"][0]["entries"] if "_" in e["name"]).split("_")[0][:3]
-        search.send_keys(wanted)
-        for index in (0, 7):
-            if index:
-                tabs[index].click()
-            rows = visible_rows(driver, index)
-            expected = [row for row in expected_rows(data["rankings"][index]) if wanted.lower() in row[1].lower()]
-            check(rows == expected, "search %r in ranking %d: %d rows, expected %d" % (wanted, index, len(rows), len(expected)))
-            check(0 < len(expected) < len(data["rankings"][index]["entries"]),
-                  "the search %r keeps some rows of ranking %d and drops others" % (wanted, index))
-        search.clear()
-        search.send_keys("\u5f20")  # 张
-        tabs[0].click()
-        rows = visible_rows(driver, 0)
-        check(rows and all("\u5f20" in r[1] for r in rows), "search for a Chinese character")
-        search.clear()
-        driver.execute_script("arguments[0].dispatchEvent(new Event('input'))", search)
-        check(len(visible_rows(driver, 0)) == len(data["rankings"][0]["entries"]), "clearing the search shows all rows")
-
-        # A phone: the tabs wrap onto several lines and the table scrolls sideways.
-        driver.set_window_size(390, 844)
-        tops = {round(t.rect["y"]) for t in tabs}
-        check(len(tops) > 1, "tabs wrap on a narrow screen")
-        page_width = driver.execute_script("return document.documentElement.scrollWidth")
-        check(page_width <= 390, "the page itself fits the phone's width (%d)" % page_width)
-        scrolls = driver.execute_script(
-            "var s = document.querySelector('#ranking-0 .scroll'); return s.scrollWidth > s.clientWidth")
-        check(scrolls, "the table scrolls inside its box")
-        driver.save_screenshot(str(shots / "web-export-phone.png"))
-
-        # The dark colour scheme.
-        light = driver.execute_script("return getComputedStyle(document.body).backgroundColor")
-        driver.execute_cdp_cmd("Emulation.setEmulatedMedia",
-                               {"features": [{"name": "prefers-color-scheme", "value": "dark"}]})
-        dark = driver.execute_script("return getComputedStyle(document.body).backgroundColor")
-        check(light != dark, "dark scheme changes the colours (%s / %s)" % (light, dark))
-
-        # Nothing was asked for but the page itself.
-        resources = driver.execute_script("return performance.getEntriesByType('resource').map(e => e.name)")
-        check(resources == [], "resource requests: %r" % resources)
-        requested = set()
-        for entry in driver.get_log("performance"):
-            message = json.loads(entry["message"])["message"]
-            if message["method"] == "Network.requestWillBeSent":
-                requested.add(message["params"]["request"]["url"])
-        check(requested == {url}, "network requests: %r" % sorted(requested))
-        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+        check_desktop(driver, base, expected, shots)
+        # Over http the page asks for itself, its data and the one history opened; nothing else.
+        allowed = {base + "index.html", base + "rankings-data.js", base + "history/0.json", base + "favicon.ico"}
+        requested = requests_of(driver)
+        check(requested <= allowed and base + "history/0.json" in requested, "requests: %r" % sorted(requested))
+        check_phone(driver, base, expected, shots)
+        check_loading(driver, base)
+        requests_of(driver)
+        check_file(driver, folder)
+        requested = requests_of(driver)
+        check(all(u.startswith("file:") for u in requested), "opened as a file, nothing over the network: %r" % requested)
+        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE" and "favicon.ico" not in e["message"]]
         check(errors == [], "console errors: %r" % errors)
     finally:
         driver.quit()
+        server.shutdown()
 
     if failures:
         print("%d check(s) failed" % len(failures))

@@ -819,7 +819,7 @@ TEST_F(PluginTest, TheRefreshButtonWritesTheWebPageAndItsJson) {
   const std::string page = Read(web / L"index.html");
   EXPECT_NE(page.find("</html>"), std::string::npos);
   // The page shows the JSON's rows: fourteen rankings, the whole-server one name by name.
-  const auto rows = kelvash::testing::PageRows(page);
+  const auto rows = kelvash::testing::PageRows(Read(web / L"rankings-data.js"));
   ASSERT_EQ(rows.size(), 14u);
   const auto& entries = json->Member("rankings")->items[0].Member("entries")->items;
   ASSERT_EQ(rows[0].size(), entries.size());

@@ -48,14 +48,13 @@ TEST_F(ExportCommandTest, ExportWritesBothFilesAndTheNextRunMeasuresMovement) {
   ASSERT_EQ(Run({"--db", db, "--export", web}), 0) << err.str();
   EXPECT_EQ(out.str(), "Wrote " + web + "/index.html and " + web + "/rankings.json\n");
   EXPECT_EQ(err.str(), "");
-  const std::string firstPage = Read("index.html");
-  EXPECT_EQ(testing::PageNames(firstPage, 0), (std::vector<std::string>{"Alpha", "Beta"}));
+  EXPECT_EQ(testing::PageNames(Read("rankings-data.js"), 0), (std::vector<std::string>{"Alpha", "Beta"}));
 
   // The page written to standard output in the same run is the exported one.
   WriteDb({"Beta", "Alpha"});
   ASSERT_EQ(Run({"--db", db, "--export", web, "--format", "html"}), 0) << err.str();
   EXPECT_EQ(out.str(), Read("index.html"));
-  const auto rows = testing::PageRows(out.str());
+  const auto rows = testing::PageRows(Read("rankings-data.js"));
   ASSERT_EQ(rows.size(), 14u);
   ASSERT_EQ(rows[0].size(), 2u);
   EXPECT_EQ(rows[0][0][1], "Beta");
@@ -72,11 +71,11 @@ TEST_F(ExportCommandTest, HtmlAloneMarksEveryRowNew) {
   ASSERT_EQ(Run({"--db", db, "--format", "html", "--out", file}), 0) << err.str();
   std::ifstream in(std::filesystem::u8path(file), std::ios::binary);
   const std::string page(std::istreambuf_iterator<char>(in), {});
-  const auto rows = testing::PageRows(page);
-  ASSERT_EQ(rows.size(), 14u);
-  ASSERT_EQ(rows[0].size(), 1u);
-  EXPECT_EQ(rows[0][0][1], "Alpha");
-  EXPECT_EQ(rows[0][0][5], "\xE6\x96\xB0");  // 新
+  // The page alone: the default ranking's first rows in its own HTML.
+  const auto rows = testing::PageHtmlRows(page);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][1], "Alpha");
+  EXPECT_EQ(rows[0][5], "\xE6\x96\xB0");  // 新
   EXPECT_EQ(out.str(), "");
 }
 

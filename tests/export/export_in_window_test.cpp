@@ -84,7 +84,7 @@ TEST(ExportInWindow, TheRefreshButtonAndTheScheduleBothExport) {
   Window w("[Setup]\r\nMaxCount=20\r\nAutoRun=1\r\nRunMode=0\r\nHour2=0\r\nMinute2=0\r\n[Export]\r\nFolder=web\r\n");
   const std::string settingsBefore = w.f.Settings();
   w.f.form.Button3Click();
-  EXPECT_EQ(testing::PageNames(w.f.files.Text("web/index.html"), 0),
+  EXPECT_EQ(testing::PageNames(w.f.files.Text("web/rankings-data.js"), 0),
             (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
   EXPECT_EQ(w.OverallMovement(), (std::vector<std::string>{"Alpha new", "Beta new", "Gamma new"}));
   EXPECT_EQ(Utf8(w.f.LabelHint.Text()), "上次计算时间: 2026-12-15 09:08:07");
@@ -98,7 +98,7 @@ TEST(ExportInWindow, TheRefreshButtonAndTheScheduleBothExport) {
   w.f.platform.tick += 2000;  // the next heartbeat
   w.f.form.Timer1Timer();
   EXPECT_EQ(w.OverallMovement(), (std::vector<std::string>{"Gamma up", "Alpha down", "Delta new"}));
-  EXPECT_EQ(testing::PageNames(w.f.files.Text("web/index.html"), 0),
+  EXPECT_EQ(testing::PageNames(w.f.files.Text("web/rankings-data.js"), 0),
             (std::vector<std::string>{"Gamma", "Alpha", "Delta"}));
   EXPECT_NE(w.f.files.Text("web/index.html").find(">2026-12-15 09:08:09</time>"), std::string::npos);
   // The program reads [Export] and never writes it.

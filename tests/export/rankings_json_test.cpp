@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "export/json_reader.h"
-#include "export/ranking_page.h"
 #include "export/written_ranks_reader.h"
-#include "support/page_rows.h"
 
 namespace kelvash::web {
 namespace {
@@ -131,40 +129,6 @@ TEST(RankingsJson, DescribesTheComputationAndAllFourteenRankings) {
   EXPECT_EQ(villain.Member("profession")->text, "道士");
   EXPECT_EQ(villain.Member("gender")->text, "女");
   EXPECT_EQ(villain.Member("value")->AsInteger(), 4294967295);
-}
-
-TEST(RankingPage, EscapesEveryTextFromTheDatabase) {
-  ranking::RankingLists lists;
-  Fill(lists, {"</script><b>", "a\"&'<i>"});
-  const std::string page = RenderRankingPage(BuildSnapshot(lists, kInfo, {}));
-  // The names reach the page as script data with every character that could end the script
-  // escaped, and read back unchanged.
-  EXPECT_NE(page.find(R"("\u003c/script\u003e\u003cb\u003e")"), std::string::npos);
-  EXPECT_NE(page.find(R"("a\"\u0026'\u003ci\u003e")"), std::string::npos);
-  EXPECT_EQ(testing::PageNames(page, 0), (std::vector<std::string>{"</script><b>", "a\"&'<i>"}));
-  // One script element: the page's own.
-  EXPECT_EQ(page.find("</script>"), page.rfind("</script>"));
-  EXPECT_EQ(page.find("<b>"), std::string::npos);
-  // Nothing that would be fetched.
-  for (const char* fetch : {"src=", "href=", "url(", "@import", "http:", "https:"}) {
-    EXPECT_EQ(page.find(fetch), std::string::npos) << fetch;
-  }
-}
-
-TEST(RankingPage, ShowsMovementMarks) {
-  ranking::RankingLists lists;
-  Fill(lists, {"A", "B", "C", "D"});
-  const std::string previous = WriteRankingsJson(BuildSnapshot(lists, kInfo, {}));
-  ranking::RankingLists now;
-  Fill(now, {"C", "A", "B", "N"});
-  const std::string page = RenderRankingPage(BuildSnapshot(now, kInfo, ReadPreviousRanks(previous)));
-  const auto rows = testing::PageRows(page);
-  ASSERT_EQ(rows.size(), 14u);
-  EXPECT_EQ(rows[0], (std::vector<testing::PageRow>{{"1", "C", "战士", "女", "1000", "▲2"},
-                                                     {"2", "A", "战士", "女", "999", "▼1"},
-                                                     {"3", "B", "战士", "女", "998", "▼1"},
-                                                     {"4", "N", "战士", "女", "997", "新"}}));
-  EXPECT_NE(page.find("<time datetime=\"2026-12-15T09:08:07+08:00\">2026-12-15 09:08:07</time>"), std::string::npos);
 }
 
 // Replaces the first `from` in `text`.

@@ -51,7 +51,7 @@ TEST(ExportRankings, CreatesTheFolderAndMeasuresMovementAgainstItsLastExport) {
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].Member("movement")->text, "up");
   EXPECT_EQ(entries[1].Member("movement")->text, "down");
-  const auto pageRows = testing::PageRows(ReadFile(dir.path() / "www/rankings/index.html"));
+  const auto pageRows = testing::PageRows(ReadFile(dir.path() / "www/rankings/rankings-data.js"));
   ASSERT_EQ(pageRows.size(), 14u);
   EXPECT_EQ(pageRows[7], (std::vector<testing::PageRow>{{"1", "B", "魔法师", "男", "1000", "\xE2\x96\xB2" "1"},
                                                          {"2", "A", "魔法师", "男", "999", "\xE2\x96\xBC" "1"}}));
@@ -131,7 +131,9 @@ TEST(ExportRankings, AKillAtAnyPointLeavesWholeFilesAndTheNextMovementMeasuredAg
     const std::string page = ReadFile(dir.path() / "web/index.html");
     const bool newPageShown = page != oldPage;
     if (newPageShown) {
-      EXPECT_EQ(testing::PageNames(page, 7), (std::vector<std::string>{"Next", "Old"}));
+      // The page shows its rows from the data file beside it, which goes before it.
+      EXPECT_EQ(testing::PageNames(ReadFile(dir.path() / "web/rankings-data.js"), 7),
+                (std::vector<std::string>{"Next", "Old"}));
     }
     EXPECT_EQ(newPageShown, writesBeforeKill >= kWritesPerExport - 1);
 

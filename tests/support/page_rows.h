@@ -1,7 +1,9 @@
 #pragma once
-// The rows that index.html shows, read back from the data its script builds them from: each row
-// as the texts of its cells (rank, name, profession, gender, value, movement mark).
+// The rows that the ranking page shows, read back from rankings-data.js, the data its script
+// builds them from: each row as the texts of its cells (rank, name, profession, gender, value,
+// movement mark against the page's default baseline, or the one asked for).
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,42 +14,161 @@ namespace kelvash::testing {
 
 using PageRow = std::vector<std::string>;
 
-// The rows of every ranking in the page; empty when the page holds no readable data.
-inline std::vector<std::vector<PageRow>> PageRows(const std::string& page) {
-  auto between = [&page](std::string_view start, std::string_view end) -> std::string {
-    const auto from = page.find(start);
-    if (from == std::string::npos) return {};
-    const auto to = page.find(end, from + start.size());
-    return to == std::string::npos ? std::string() : page.substr(from + start.size(), to - from - start.size());
-  };
-  const auto rankings = web::ParseJson(between("var rankings = ", ";\n"));
-  const auto texts = web::ParseJson(between("var texts = ", ";\n"));
-  if (!rankings || !texts) return {};
-  auto text = [&texts](const web::JsonValue& index) {
-    const auto i = index.AsInteger();
-    return i && *i >= 0 && static_cast<std::size_t>(*i) < texts->items.size() ? texts->items[*i].text : "?";
-  };
-  std::vector<std::vector<PageRow>> out;
-  for (const web::JsonValue& ranking : rankings->items) {
-    std::vector<PageRow>& rows = out.emplace_back();
-    const auto& v = ranking.items;
-    for (std::size_t i = 0; i + 5 < v.size(); i += 6) {
-      std::string move;
-      const auto places = v[i + 5].AsInteger();
-      if (v[i + 5].kind == web::JsonValue::Kind::Null) move = "\xE6\x96\xB0";  // 新
-      else if (places && *places > 0) move = "\xE2\x96\xB2" + std::to_string(*places);  // ▲
-      else if (places && *places < 0) move = "\xE2\x96\xBC" + std::to_string(-*places);  // ▼
-      rows.push_back({std::to_string(v[i].AsInteger().value_or(-1)), v[i + 1].text, text(v[i + 2]), text(v[i + 3]),
-                      std::to_string(v[i + 4].AsInteger().value_or(-1)), move});
+// The script's data object as JSON: its single-quoted strings (each ranking's JSON text) turned
+// into JSON strings.
+inline std::string JsonOfScriptData(std::string_view script) {
+  std::string out;
+  bool inJsonString = false;
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    const char c = script[i];
+    if (inJsonString) {
+      out.push_back(c);
+      if (c == '\\' && i + 1 < script.size()) out.push_back(script[++i]);
+      else if (c == '"') inJsonString = false;
+    } else if (c == '"') {
+      out.push_back(c);
+      inJsonString = true;
+    } else if (c == '\'') {
+      std::string text;
+      for (++i; i < script.size() && script[i] != '\''; ++i) {
+        if (script[i] == '\\' && i + 1 < script.size()) {
+          const char e = script[++i];
+          text.push_back(e == 'n' ? '\n' : e == 'r' ? '\r' : e);
+        } else {
+          text.push_back(script[i]);
+        }
+      }
+      out.push_back('"');
+      for (const char t : text) {
+        if (t == '"' || t == '\\') out.push_back('\\');
+        if (t == '\n') out += "\\n";
+        else if (t == '\r') out += "\\r";
+        else out.push_back(t);
+      }
+      out.push_back('"');
+    } else {
+      out.push_back(c);
     }
   }
   return out;
 }
 
+// The data object of rankings-data.js; nothing when the text holds no readable data.
+inline std::optional<web::JsonValue> PageData(const std::string& dataScript) {
+  constexpr std::string_view kStart = "window.KELVASH_DATA=";
+  if (dataScript.compare(0, kStart.size(), kStart) != 0) return std::nullopt;
+  // No string in the data holds a line break, so the first "};" at a line's end closes it.
+  const auto end = dataScript.find("};\n");
+  if (end == std::string::npos) return std::nullopt;
+  return web::ParseJson(JsonOfScriptData(std::string_view(dataScript).substr(kStart.size(), end + 1 - kStart.size())));
+}
+
+// The rows of every ranking; empty when the text holds no readable data.
+inline std::vector<std::vector<PageRow>> PageRows(const std::string& dataScript,
+                                                  std::optional<std::size_t> baseline = std::nullopt) {
+  const auto data = PageData(dataScript);
+  if (!data || !data->Member("rankings") || !data->Member("texts")) return {};
+  const std::size_t b = baseline ? *baseline : static_cast<std::size_t>(data->Member("baseline")->AsInteger().value_or(0));
+  const auto& texts = data->Member("texts")->items;
+  auto text = [&texts](const web::JsonValue& index) {
+    const auto i = index.AsInteger();
+    return i && *i >= 0 && static_cast<std::size_t>(*i) < texts.size() ? texts[*i].text : "?";
+  };
+  auto number = [](const web::JsonValue& v) { return std::to_string(v.AsInteger().value_or(-1)); };
+  std::vector<std::vector<PageRow>> out;
+  for (const web::JsonValue& rankingText : data->Member("rankings")->items) {
+    std::vector<PageRow>& rows = out.emplace_back();
+    // Each ranking is a string of JSON, read by the page when it needs it.
+    const web::JsonValue ranking = web::ParseJson(rankingText.text).value_or(web::JsonValue{});
+    auto column = [&ranking](std::string_view key) -> const std::vector<web::JsonValue>& {
+      static const std::vector<web::JsonValue> none;
+      const web::JsonValue* v = ranking.Member(key);
+      return v ? v->items : none;
+    };
+    const auto& ranks = column("rank");
+    const auto& names = column("name");
+    const auto& jobs = column("job");
+    const auto& sexes = column("sex");
+    const auto& values = column("value");
+    const auto& moveSets = column("move");
+    const std::vector<web::JsonValue>* moves = b < moveSets.size() ? &moveSets[b].items : nullptr;
+    for (std::size_t i = 0; i < ranks.size(); ++i) {
+      std::string move;
+      if (moves && i < moves->size()) {
+        const web::JsonValue& m = (*moves)[i];
+        const auto places = m.AsInteger();
+        if (m.kind == web::JsonValue::Kind::Null) move = "\xE6\x96\xB0";  // 新
+        else if (places && *places > 0) move = "\xE2\x96\xB2" + std::to_string(*places);  // ▲
+        else if (places && *places < 0) move = "\xE2\x96\xBC" + std::to_string(-*places);  // ▼
+      }
+      rows.push_back({number(ranks[i]), i < names.size() ? names[i].text : "?", i < jobs.size() ? text(jobs[i]) : "?",
+                      i < sexes.size() ? text(sexes[i]) : "?", i < values.size() ? number(values[i]) : "?", move});
+    }
+  }
+  return out;
+}
+
+// HTML text with the entities that the page writes (&lt; &gt; &amp; &quot; &#39; &#N;) decoded.
+inline std::string DecodeHtml(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '&') {
+      out.push_back(text[i]);
+      continue;
+    }
+    const std::size_t end = text.find(';', i);
+    const std::string_view entity = text.substr(i, end == std::string_view::npos ? 1 : end + 1 - i);
+    unsigned long code = 0;
+    if (entity == "&lt;") code = '<';
+    else if (entity == "&gt;") code = '>';
+    else if (entity == "&amp;") code = '&';
+    else if (entity == "&quot;") code = '"';
+    else if (entity.size() > 3 && entity[1] == '#') code = std::stoul(std::string(entity.substr(2, entity.size() - 3)));
+    if (code == 0) {
+      out.push_back('&');
+      continue;
+    }
+    if (code < 0x80) {
+      out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+    i += entity.size() - 1;
+  }
+  return out;
+}
+
+// The rows that index.html carries in its own HTML (the default ranking's first rows), as the same
+// cell texts, read with the few entities that the page writes.
+inline std::vector<PageRow> PageHtmlRows(const std::string& html) {
+  std::vector<PageRow> rows;
+  for (std::size_t at = html.find("<tr class=\"item\""); at != std::string::npos; at = html.find("<tr class=\"item\"", at + 1)) {
+    const std::size_t end = html.find("</tr>", at);
+    const std::string row = html.substr(at, end - at);
+    PageRow cells;
+    for (std::size_t td = row.find("<td"); td != std::string::npos; td = row.find("<td", td + 1)) {
+      const std::size_t open = row.find('>', td) + 1;
+      std::string_view cell = std::string_view(row).substr(open, row.find("</td>", open) - open);
+      if (cell.rfind("<button", 0) == 0) {  // the name, then profession and gender under it
+        const std::size_t name = cell.find('>') + 1;
+        cell = cell.substr(name, cell.find("</button>") - name);
+      }
+      cells.push_back(DecodeHtml(cell));
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
 // The names of one ranking's rows, in order.
-inline std::vector<std::string> PageNames(const std::string& page, std::size_t ranking) {
+inline std::vector<std::string> PageNames(const std::string& dataScript, std::size_t ranking) {
   std::vector<std::string> names;
-  const auto all = PageRows(page);
+  const auto all = PageRows(dataScript);
   if (ranking < all.size()) {
     for (const PageRow& row : all[ranking]) names.push_back(row[1]);
   }

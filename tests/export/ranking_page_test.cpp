@@ -1,0 +1,196 @@
+#include "export/ranking_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "export/json_reader.h"
+#include "export/rankings_json.h"
+#include "support/page_rows.h"
+
+namespace kelvash::web {
+namespace {
+
+using ranking::RankingCategory;
+using testing::PageRow;
+
+const ExportInfo kInfo{{2026, 12, 15, 9, 8, 7, 480}, 1, 150, 100};
+
+// Names ranked by value, best first, in the Overall list.
+void Fill(ranking::RankingLists& lists, const std::vector<std::string>& names) {
+  std::uint32_t value = 1000;
+  for (const std::string& name : names) {
+    lists.InsertAndTrim(RankingCategory::Overall, value, ranking::MakeRankEntry(name, 0, 1, value), 2000);
+    --value;
+  }
+}
+
+ExportSnapshot SnapshotOf(const std::vector<std::string>& names) {
+  ranking::RankingLists lists;
+  Fill(lists, names);
+  return BuildSnapshot(lists, kInfo, {});
+}
+
+std::string Data(const ExportSnapshot& snapshot) {
+  std::string out;
+  RenderRankingData(snapshot, out);
+  return out;
+}
+
+std::size_t Count(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(RankingPage, EscapesEveryTextFromTheDatabase) {
+  ExportSnapshot snapshot = SnapshotOf({"</script><b>", "a\"&'<i>"});
+  snapshot.Info.Title = "<i>Srv</i> & \"1\"";
+  const std::string page = RenderRankingPage(snapshot);
+  const std::string data = Data(snapshot);
+  // In the data, as JSON strings with every character that could end a script escaped, read
+  // back unchanged.
+  // (each ranking is JSON inside a single-quoted string: its backslashes are doubled)
+  EXPECT_NE(data.find(R"("\\u003c/script\\u003e\\u003cb\\u003e")"), std::string::npos);
+  EXPECT_NE(data.find(R"("a\\"\\u0026\'\\u003ci\\u003e")"), std::string::npos);
+  EXPECT_EQ(data.find("</"), std::string::npos);  // nothing that could close a script element
+  EXPECT_EQ(testing::PageNames(data, 0), (std::vector<std::string>{"</script><b>", "a\"&'<i>"}));
+  // In the page's first rows and its title, as HTML text.
+  EXPECT_EQ(testing::PageHtmlRows(page).at(1).at(1), "a\"&'<i>");
+  EXPECT_NE(page.find("<title>&lt;i&gt;Srv&lt;/i&gt; &amp; &quot;1&quot;</title>"), std::string::npos);
+  EXPECT_NE(page.find("<h1>&lt;i&gt;Srv&lt;/i&gt; &amp; &quot;1&quot;</h1>"), std::string::npos);
+  for (const char* markup : {"<b>", "<i>", "</script><"}) EXPECT_EQ(page.find(markup), std::string::npos) << markup;
+  // One script, from the page's own folder; nothing else that would be fetched.
+  EXPECT_EQ(Count(page, "<script"), 1u);
+  EXPECT_EQ(Count(page, "src="), 1u);
+  EXPECT_NE(page.find("<script src=\"rankings-data.js\" defer></script>"), std::string::npos);
+  for (const char* fetch : {"href=", "url(", "@import", "http:", "https:", "unsafe-eval"}) {
+    EXPECT_EQ(page.find(fetch), std::string::npos) << fetch;
+  }
+  EXPECT_NE(page.find("script-src 'self'; connect-src 'self'; img-src 'none'"), std::string::npos);
+}
+
+TEST(RankingPage, TheTitleIsTheServersOrRankings) {
+  EXPECT_NE(RenderRankingPage(SnapshotOf({"A"})).find("<title>排行榜</title>\n"), std::string::npos);
+  ExportSnapshot snapshot = SnapshotOf({"A"});
+  snapshot.Info.Title = "龙城一区";
+  const std::string page = RenderRankingPage(snapshot);
+  EXPECT_NE(page.find("<title>龙城一区</title>"), std::string::npos);
+  EXPECT_NE(page.find("<h1>龙城一区</h1>"), std::string::npos);
+}
+
+TEST(RankingPage, CarriesTheFirstRowsOfTheDefaultRankingAndTheDataAllOfThem) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 45; ++i) names.push_back("N" + std::to_string(i));
+  const ExportSnapshot snapshot = SnapshotOf(names);
+  const auto html = testing::PageHtmlRows(RenderRankingPage(snapshot));
+  const auto data = testing::PageRows(Data(snapshot));
+  ASSERT_EQ(data.size(), 14u);
+  ASSERT_EQ(data[0].size(), 45u);
+  ASSERT_EQ(html.size(), kPageFirstRows);
+  // The rows in the HTML are the ones the script builds in their place.
+  EXPECT_EQ(html, std::vector<PageRow>(data[0].begin(), data[0].begin() + kPageFirstRows));
+  EXPECT_EQ(html[0], (PageRow{"1", "N0", "战士", "女", "1000", "新"}));
+}
+
+TEST(RankingPage, AnEmptyDefaultRankingSaysSo) {
+  const std::string empty = testing::DecodeHtml(RenderRankingPage(SnapshotOf({})));
+  EXPECT_NE(empty.find("<p class=\"note\" id=\"empty\">暂无数据</p>"), std::string::npos);
+  EXPECT_NE(testing::DecodeHtml(RenderRankingPage(SnapshotOf({"A"}))).find("<p class=\"note\" id=\"empty\" hidden>暂无数据</p>"),
+            std::string::npos);
+}
+
+// A snapshot with all three baselines, each row moving differently against each.
+ExportSnapshot ThreeBaselines(std::optional<platform::LocalDateTime> sevenDays) {
+  ExportSnapshot snapshot = SnapshotOf({"A", "B", "C"});
+  snapshot.BaselineTimes = {platform::LocalDateTime{2026, 12, 15, 8, 0, 0, 480},
+                            platform::LocalDateTime{2026, 12, 14, 9, 0, 0, 480}, sevenDays};
+  snapshot.DefaultBaseline = Baseline::OneDay;
+  auto& rows = snapshot.Rankings[0].Rows;
+  rows[0].Moves = {Movement{MoveKind::Same, 0}, Movement{MoveKind::Up, 2}, Movement{MoveKind::New, 0}};
+  rows[1].Moves = {Movement{MoveKind::Up, 1}, Movement{MoveKind::Down, 1}, Movement{MoveKind::Up, 7}};
+  rows[2].Moves = {Movement{MoveKind::Down, 1}, Movement{MoveKind::New, 0}, std::nullopt};
+  if (!sevenDays) {
+    for (auto& row : rows) row.Moves[2].reset();
+  }
+  return snapshot;
+}
+
+TEST(RankingPage, MovementAgainstEachBaselineTheExportKnows) {
+  const ExportSnapshot snapshot = ThreeBaselines(platform::LocalDateTime{2026, 12, 8, 9, 0, 0, 480});
+  const std::string data = Data(snapshot);
+  auto marks = [&data](std::optional<std::size_t> baseline) {
+    std::vector<std::string> out;
+    const auto rows = testing::PageRows(data, baseline);
+    for (const PageRow& row : rows.at(0)) out.push_back(row[5]);
+    return out;
+  };
+  EXPECT_EQ(marks(0), (std::vector<std::string>{"", "▲1", "▼1"}));
+  EXPECT_EQ(marks(1), (std::vector<std::string>{"▲2", "▼1", "新"}));
+  EXPECT_EQ(marks(2), (std::vector<std::string>{"新", "▲7", ""}));
+  EXPECT_EQ(marks(std::nullopt), marks(1)) << "the default baseline";
+  const auto parsed = testing::PageData(data);
+  ASSERT_TRUE(parsed.has_value());
+  const auto& times = parsed->Member("times")->items;
+  ASSERT_EQ(times.size(), 3u);
+  EXPECT_EQ(times[0].text + "|" + times[1].text + "|" + times[2].text, "2026-12-15 08:00|2026-12-14 09:00|2026-12-08 09:00");
+
+  // The page: its first rows against the default baseline, the chooser, and what is compared.
+  const std::string page = testing::DecodeHtml(RenderRankingPage(snapshot));
+  std::vector<std::string> shown;
+  for (const PageRow& row : testing::PageHtmlRows(page)) shown.push_back(row[5]);
+  EXPECT_EQ(shown, marks(1));
+  EXPECT_NE(page.find("<option value=\"0\">上次</option><option value=\"1\" selected>1天</option>"
+                      "<option value=\"2\">7天</option></select>"),
+            std::string::npos);
+  EXPECT_NE(page.find("升降" "\xEF\xBC\x9A" "与 1天前 (2026-12-14 09:00) 相比"), std::string::npos);  // ：
+}
+
+TEST(RankingPage, OnlyTheBaselinesThatTheHistoryReachesAreOffered) {
+  const ExportSnapshot snapshot = ThreeBaselines(std::nullopt);
+  const std::string page = testing::DecodeHtml(RenderRankingPage(snapshot));
+  EXPECT_NE(page.find("<option value=\"0\">上次</option><option value=\"1\" selected>1天</option></select>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("7天</option>"), std::string::npos);
+  const auto parsed = testing::PageData(Data(snapshot));
+  ASSERT_TRUE(parsed.has_value());
+  const auto ranking = ParseJson(parsed->Member("rankings")->items.at(0).text);
+  ASSERT_TRUE(ranking.has_value());
+  const auto& moves = ranking->Member("move")->items;
+  ASSERT_EQ(moves.size(), 3u);
+  EXPECT_EQ(moves[2].kind, JsonValue::Kind::Null);
+  EXPECT_EQ(parsed->Member("times")->items.at(2).kind, JsonValue::Kind::Null);
+
+  // The first computation: nothing to choose, and the page says there is no movement yet.
+  ExportSnapshot first = SnapshotOf({"A"});
+  for (auto& r : first.Rankings) {
+    for (auto& row : r.Rows) row.Moves = {};
+  }
+  const std::string firstPage = testing::DecodeHtml(RenderRankingPage(first));
+  EXPECT_EQ(firstPage.find("<select"), std::string::npos);
+  EXPECT_NE(firstPage.find("首次计算" "\xEF\xBC\x8C" "暂无升降"), std::string::npos);  // ，
+}
+
+TEST(RankingPage, ShowsMovementMarks) {
+  ranking::RankingLists lists;
+  Fill(lists, {"A", "B", "C", "D"});
+  const std::string previous = WriteRankingsJson(BuildSnapshot(lists, kInfo, {}));
+  ranking::RankingLists now;
+  Fill(now, {"C", "A", "B", "N"});
+  const ExportSnapshot snapshot = BuildSnapshot(now, kInfo, ReadPreviousRanks(previous));
+  const std::vector<PageRow> expected{{"1", "C", "战士", "女", "1000", "▲2"},
+                                      {"2", "A", "战士", "女", "999", "▼1"},
+                                      {"3", "B", "战士", "女", "998", "▼1"},
+                                      {"4", "N", "战士", "女", "997", "新"}};
+  const auto rows = testing::PageRows(Data(snapshot));
+  ASSERT_EQ(rows.size(), 14u);
+  EXPECT_EQ(rows[0], expected);
+  const std::string page = RenderRankingPage(snapshot);
+  EXPECT_EQ(testing::PageHtmlRows(page), expected);
+  EXPECT_NE(page.find("<td class=\"move up\">▲2</td>"), std::string::npos);
+  EXPECT_NE(page.find("<time datetime=\"2026-12-15T09:08:07+08:00\">2026-12-15 09:08:07</time>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelvash::web
