@@ -5,6 +5,9 @@
 #include <fstream>
 #include <string_view>
 
+#include "cli/progress_line.h"
+#include "cli/rank_help.h"
+#include "cli/rank_messages.h"
 #include "cli/rank_options.h"
 #include "cli/rank_output.h"
 #include "export/ranking_page.h"
@@ -21,35 +24,28 @@ namespace {
 
 constexpr std::string_view kProgram = "kelvash-rank: ";
 
-class TerminalObserver final : public ranking::IComputationObserver {
+// One line on the error stream, in the operator's language.
+class Complaints {
  public:
-  TerminalObserver(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
-  ~TerminalObserver() override {
-    if (drawn_) err_ << '\n';
-  }
-  TerminalObserver(const TerminalObserver&) = delete;
-  TerminalObserver& operator=(const TerminalObserver&) = delete;
+  Complaints(std::ostream& err, const RankEnvironment& env) : err_(err), env_(env) {}
 
-  void SetProgress(int percent) override {
-    if (!enabled_ || percent == lastPercent_) return;
-    lastPercent_ = percent;
-    drawn_ = true;
-    err_ << "\rReading characters: " << percent << "%" << std::flush;
+  void Say(MessageId id, const std::vector<MessageArg>& args = {}) const {
+    err_ << kProgram << Message(env_.Language, id, args) << '\n';
   }
-  void SetStatusText(std::string_view gbkText) override {
-    if (!enabled_) return;
-    if (drawn_) err_ << '\n';
-    drawn_ = false;
-    lastPercent_ = -1;
-    err_ << platform::GbkToUtf8(gbkText) << std::flush;
-    drawn_ = true;
+  void SayUsage(const UsageError& e) const {
+    err_ << kProgram << Message(env_.Language, MessageId::UsageHint, {{"problem", e.Text(env_.Language)}}) << '\n';
   }
+  void SayFileError(const platform::FileError& e) const {
+    const MessageId id = e.operation() == platform::FileError::Operation::Open   ? MessageId::CannotOpenFile
+                         : e.operation() == platform::FileError::Operation::Read ? MessageId::CannotReadFile
+                                                                                 : MessageId::CannotWriteFileBecause;
+    Say(id, {{"file", Path(e.path())}, {"reason", e.reason()}});
+  }
+  std::string Path(std::string_view path) const { return platform::DisplayPathIn(env_.Paths, path); }
 
  private:
   std::ostream& err_;
-  bool enabled_;
-  bool drawn_ = false;
-  int lastPercent_ = -1;
+  const RankEnvironment& env_;
 };
 
 struct ComputedRankings {
@@ -59,7 +55,8 @@ struct ComputedRankings {
   const web::PreviousRanks& Previous;  // what the page's movement is measured against
 };
 
-void WriteOutput(const RankOptions& options, const ComputedRankings& computed, std::ostream& out) {
+void WriteOutput(const RankOptions& options, const ComputedRankings& computed, platform::UiLanguage language,
+                 std::ostream& out) {
   const ranking::RankingLists& lists = computed.Lists;
   const ranking::ComputationSummary& summary = computed.Summary;
   switch (options.Format) {
@@ -67,7 +64,7 @@ void WriteOutput(const RankOptions& options, const ComputedRankings& computed, s
       out << web::RenderRankingPage(web::BuildSnapshot(lists, computed.Info, computed.Previous));
       break;
     case OutputFormat::Table:
-      WriteTable(lists, options.Category, out);
+      WriteTable(lists, options.Category, language, out);
       break;
     case OutputFormat::Json:
       WriteJson(lists, summary, out);
@@ -82,15 +79,16 @@ void WriteOutput(const RankOptions& options, const ComputedRankings& computed, s
 
 int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    const RankEnvironment& env) {
+  const Complaints complain(err, env);
   RankOptions options;
   try {
     options = ParseRankOptions(args);
   } catch (const UsageError& e) {
-    err << kProgram << e.what() << " (see --help)\n";
+    complain.SayUsage(e);
     return 2;
   }
   if (options.Help) {
-    out << kRankUsage;
+    out << RankHelpText(env.Language, env.Paths, env.DefaultSettingsPath);
     return 0;
   }
   if (options.Version) {
@@ -111,7 +109,7 @@ int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std:
       filter.MaxCount = std::clamp(ini.ReadInteger(settings::kSetupSection, "MaxCount", 1000), 20, 2000);
       excluded = settings::ReadExcludedNames(ini);
     } else if (options.IniPath) {
-      err << kProgram << "Cannot open file \"" << path << "\". No such settings file\n";
+      complain.Say(MessageId::NoSuchSettingsFile, {{"file", complain.Path(path)}});
       return 1;
     }
   }
@@ -127,10 +125,10 @@ int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std:
   ranking::RankingLists lists;
   ranking::ComputationSummary summary;
   try {
-    TerminalObserver observer(err, env.ProgressToTerminal);
+    ProgressLine observer(err, env.ProgressToTerminal, env.Language);
     summary = ranking::ComputeRankings(lists, filter, env.Files, options.DbPath, env.Clock, observer);
   } catch (const platform::FileError& e) {
-    err << kProgram << e.what() << '\n';
+    complain.SayFileError(e);
     return 1;
   }
 
@@ -142,21 +140,23 @@ int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std:
     try {
       const web::ExportedFiles written = web::ExportRankings(lists, info, env.Files, *options.ExportFolder);
       if (!options.FormatGiven && options.OutPath.empty()) {
-        out << "Wrote " << written.PagePath << " and " << written.JsonPath << '\n';
+        out << Message(env.Language, MessageId::ExportWrote,
+                       {{"page", complain.Path(written.PagePath)}, {"json", complain.Path(written.JsonPath)}})
+            << '\n';
         return 0;
       }
     } catch (const platform::FileError& e) {
-      err << kProgram << e.what() << '\n';
+      complain.SayFileError(e);
       return 1;
     }
   }
   const ComputedRankings computed{lists, summary, info, previous};
 
   if (options.OutPath.empty()) {
-    WriteOutput(options, computed, out);
+    WriteOutput(options, computed, env.Language, out);
     out.flush();
     if (!out) {
-      err << kProgram << "cannot write to standard output\n";
+      complain.Say(MessageId::CannotWriteStandardOutput);
       return 1;
     }
     return 0;
@@ -165,13 +165,13 @@ int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std:
   const std::filesystem::path path(std::u8string(options.OutPath.begin(), options.OutPath.end()));
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) {
-    err << kProgram << "Cannot create file \"" << options.OutPath << "\"\n";
+    complain.Say(MessageId::CannotCreateFile, {{"file", complain.Path(options.OutPath)}});
     return 1;
   }
-  WriteOutput(options, computed, file);
+  WriteOutput(options, computed, env.Language, file);
   file.close();
   if (!file) {
-    err << kProgram << "Cannot write file \"" << options.OutPath << "\"\n";
+    complain.Say(MessageId::CannotWriteFile, {{"file", complain.Path(options.OutPath)}});
     return 1;
   }
   return 0;
