@@ -246,7 +246,7 @@ TEST_F(RunKelvashRankTest, SpeaksChineseWhenTheOperatorReadsChinese) {
 TEST_F(RunKelvashRankTest, PathsInMessagesAreInTheSystemsForm) {
   WriteSampleDb();
   paths = PathStyle::Windows;
-  const std::string web = dir.File("web/测试");
+  const std::string web = dir.File("web") + "/测试";  // File() loses a non-ASCII name on Windows
   ASSERT_EQ(Run({"--db", db, "--export", web}), 0) << err.str();
   EXPECT_EQ(out.str().rfind("Wrote ", 0), 0u) << out.str();
   EXPECT_NE(out.str().find("\\测试\\index.html and "), std::string::npos) << out.str();

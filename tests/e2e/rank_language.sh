@@ -29,7 +29,7 @@ check_language() {
   local status=0
   LANG=$locale LC_ALL=$locale wine "$windows/kelvash-rank.exe" --max-count x 2> error.txt || status=$?
   [ $status -eq 2 ] || fail "a wrong command line ended with $status under $locale"
-  grep -qF "$complaint" error.txt || { cat error.txt; fail "under $locale the complaint is not \"$complaint\""; }
+  grep -qF -- "$complaint" error.txt || { cat error.txt; fail "under $locale the complaint is not \"$complaint\""; }
   echo "ok: under $locale kelvash-rank.exe --help, /? and its messages are the native $usage text"
 }
 check_language zh_CN.UTF-8 '用法：kelvash-rank [选项]' '--max-count 需要 0 到 65535 之间的整数，而不是“x”（见 --help）'
