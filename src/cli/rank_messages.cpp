@@ -19,7 +19,8 @@ std::string_view PlaceholderAt(std::string_view text, std::size_t at) {
   const std::size_t close = text.find('}', at + 1);
   if (close == std::string_view::npos || close == at + 1) return {};
   const std::string_view name = text.substr(at + 1, close - at - 1);
-  const bool letters = std::all_of(name.begin(), name.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+  const bool letters =
+      std::all_of(name.begin(), name.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
   return letters ? name : std::string_view{};
 }
 

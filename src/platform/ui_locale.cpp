@@ -18,6 +18,4 @@ std::string DisplayPathIn(PathStyle style, std::string_view path) {
   return text;
 }
 
-std::string DisplayPath(std::string_view path) { return DisplayPathIn(NativePathStyle(), path); }
-
 }  // namespace kelvash::platform

@@ -21,7 +21,7 @@ enum class PathStyle { Posix, Windows };
 // `path` (UTF-8, as the program holds it) in the form the system's users write: on Windows
 // every forward slash is a backslash.
 std::string DisplayPathIn(PathStyle style, std::string_view path);
+// The running system's form.
 PathStyle NativePathStyle();
-std::string DisplayPath(std::string_view path);
 
 }  // namespace kelvash::platform
