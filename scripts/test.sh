@@ -40,9 +40,10 @@ wineserver -k  # the new DPI applies to a fresh session
 KELVASH_EXPECT_ACP=1252 KELVASH_EXPECT_DPI=144 LANG=C.UTF-8 LC_ALL=C.UTF-8 \
   ctest --test-dir build/win64 --output-on-failure --no-tests=error -L texts
 
-step "kelvash-rank.exe gives the native program's bytes, and its text on a console"
+step "kelvash-rank.exe gives the native program's bytes, its text on a console, in the user's language"
 bash tests/e2e/blocks_match.sh build/native/bin build/win64/bin
 bash tests/e2e/console_text.sh build/native/bin build/win64/bin
+bash tests/e2e/rank_language.sh build/native/bin build/win64/bin
 
 step "the release archive, built twice, checked and run from a fresh folder"
 bash tests/e2e/release_check.sh build/native/bin build/win64/bin

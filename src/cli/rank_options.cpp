@@ -1,41 +1,15 @@
 #include "cli/rank_options.h"
 
 #include <charconv>
+#include <utility>
 
 #include "export/history_time.h"
 #include "ranking/character_db.h"
 
 namespace kelvash::cli {
 
-const char* const kRankUsage =
-    "Usage: kelvash-rank [options]\n"
-    "Builds the fourteen player rankings from the character database, as the plug-in does.\n"
-    "\n"
-    "  --db PATH          character database (default ../VIZuvida/DB/Qel.DB)\n"
-    "  --ini PATH         settings file to take the level range, list size and excluded\n"
-    "                     names from (default VurIzavu.ini in this folder, when present)\n"
-    "  --no-ini           use no settings file\n"
-    "  --min-level N      lowest level admitted, inclusive (default: settings, else 1)\n"
-    "  --max-level N      highest level admitted, inclusive (default: settings, else 150)\n"
-    "  --max-count N      most entries per ranking, 0 to 65535 (default: settings, else 1000)\n"
-    "  --exclude NAME     leave this character out too (letter case ignored); repeatable\n"
-    "  --category N|all   ranking 0 to 13 to show in the table (default all)\n"
-    "  --format F         table (default), json, blocks (the bytes the game server gets),\n"
-    "                     or html (the players' ranking page)\n"
-    "  --out FILE         write the output to FILE instead of standard output\n"
-    "  --export DIR       write the ranking page index.html, its data and history files\n"
-    "                     and rankings.json into DIR, with each row's movement against\n"
-    "                     the history kept there\n"
-    "  --time \"YYYY-MM-DD HH:MM\"\n"
-    "                     with --export: record the computation under this local time\n"
-    "                     instead of now, to fill the history from old database copies,\n"
-    "                     oldest first; a time older than the history's newest is refused\n"
-    "  --help             show this text\n"
-    "  --version          show the program's version\n"
-    "\n"
-    "Exit status: 0 done, 1 the database is missing, a folder or shorter than its header,\n"
-    "or it or an output file could not be opened, read or written, 2 a wrong command line\n"
-    "or a --time older than the history's newest computation.\n";
+UsageError::UsageError(MessageId id, std::vector<MessageArg> args)
+    : std::runtime_error(Message(platform::UiLanguage::English, id, args)), id_(id), args_(std::move(args)) {}
 
 namespace {
 
@@ -47,8 +21,8 @@ std::int32_t ParseInt(const std::string& option, const std::string& text, std::i
   if (first != last && *first == '+') ++first;
   const auto [end, ec] = std::from_chars(first, last, value);
   if (text.empty() || ec != std::errc() || end != last || value < min || value > max) {
-    throw UsageError(option + " needs a whole number from " + std::to_string(min) + " to " +
-                     std::to_string(max) + ", not \"" + text + "\"");
+    throw UsageError(MessageId::OptionNeedsNumber,
+                     {{"option", option}, {"min", std::to_string(min)}, {"max", std::to_string(max)}, {"text", text}});
   }
   return static_cast<std::int32_t>(value);
 }
@@ -69,7 +43,7 @@ RankOptions ParseRankOptions(const std::vector<std::string>& args) {
     }
     auto value = [&]() -> std::string {
       if (inlineValue) return *inlineValue;
-      if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
+      if (i + 1 >= args.size()) throw UsageError(MessageId::OptionNeedsValue, {{"option", name}});
       return args[++i];
     };
 
@@ -79,10 +53,10 @@ RankOptions ParseRankOptions(const std::vector<std::string>& args) {
       options.Version = true;
     } else if (name == "--db") {
       options.DbPath = value();
-      if (options.DbPath.empty()) throw UsageError("--db needs a path");
+      if (options.DbPath.empty()) throw UsageError(MessageId::OptionNeedsPath, {{"option", name}});
     } else if (name == "--ini") {
       options.IniPath = value();
-      if (options.IniPath->empty()) throw UsageError("--ini needs a path");
+      if (options.IniPath->empty()) throw UsageError(MessageId::OptionNeedsPath, {{"option", name}});
     } else if (name == "--no-ini") {
       options.NoIni = true;
     } else if (name == "--min-level") {
@@ -113,28 +87,28 @@ RankOptions ParseRankOptions(const std::vector<std::string>& args) {
       } else if (text == "html") {
         options.Format = OutputFormat::Html;
       } else {
-        throw UsageError("--format must be table, json, blocks or html, not \"" + text + "\"");
+        throw UsageError(MessageId::UnknownFormat, {{"text", text}});
       }
       options.FormatGiven = true;
     } else if (name == "--out") {
       options.OutPath = value();
-      if (options.OutPath.empty()) throw UsageError("--out needs a file name");
+      if (options.OutPath.empty()) throw UsageError(MessageId::OptionNeedsFileName, {{"option", name}});
     } else if (name == "--export") {
       options.ExportFolder = value();
-      if (options.ExportFolder->empty()) throw UsageError("--export needs a folder");
+      if (options.ExportFolder->empty()) throw UsageError(MessageId::OptionNeedsFolder, {{"option", name}});
     } else if (name == "--time") {
       const std::string text = value();
       options.ComputedAt = web::ParseLocalMinute(text);
-      if (!options.ComputedAt) throw UsageError("--time needs a local time as \"YYYY-MM-DD HH:MM\", not \"" + text + "\"");
+      if (!options.ComputedAt) throw UsageError(MessageId::TimeMalformed, {{"text", text}});
     } else {
-      throw UsageError("unknown option \"" + args[i] + "\"");
+      throw UsageError(MessageId::UnknownOption, {{"option", args[i]}});
     }
   }
 
-  if (options.ComputedAt && !options.ExportFolder) throw UsageError("--time is for --export");
-  if (options.NoIni && options.IniPath) throw UsageError("--ini and --no-ini contradict each other");
+  if (options.ComputedAt && !options.ExportFolder) throw UsageError(MessageId::TimeNeedsExport);
+  if (options.NoIni && options.IniPath) throw UsageError(MessageId::IniAndNoIni);
   if (categoryGiven && options.Category && options.Format != OutputFormat::Table) {
-    throw UsageError("--category selects rankings for the table; json, blocks and html hold all fourteen");
+    throw UsageError(MessageId::CategoryOnlyForTable);
   }
   return options;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "cli/rank_messages.h"
 
 namespace kelvash::cli {
 
@@ -34,15 +35,19 @@ struct RankOptions {
   bool Version = false;
 };
 
-// A command line that cannot be run; the message is one line for the operator.
+// A command line that cannot be run; the message is one line for the operator, shown in their
+// language. what() is the English text.
 class UsageError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  UsageError(MessageId id, std::vector<MessageArg> args = {});
+  std::string Text(platform::UiLanguage language) const { return Message(language, id_, args_); }
+
+ private:
+  MessageId id_;
+  std::vector<MessageArg> args_;
 };
 
 // args excludes the program name. Throws UsageError.
 RankOptions ParseRankOptions(const std::vector<std::string>& args);
-
-extern const char* const kRankUsage;
 
 }  // namespace kelvash::cli

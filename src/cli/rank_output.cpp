@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/rank_messages.h"
 #include "platform/text_codec.h"
 #include "ranking/show_ranking.h"
 #include "serverlink/ranking_block.h"
@@ -40,12 +41,16 @@ std::string PrintableUtf8(std::string_view gbk) {
 
 // In GBK a two-byte character is two columns wide on a terminal and an ASCII byte one, so the
 // byte count is the width.
-void WriteCategoryTable(const ranking::RankingLists& lists, RankingCategory c, std::ostream& out) {
+void WriteCategoryTable(const ranking::RankingLists& lists, RankingCategory c, platform::UiLanguage language,
+                        std::ostream& out) {
   TextGrid grid;
   ranking::ShowRanking(lists, ranking::Index(c), grid);
   const auto count = lists[c].Count();
-  out << PrintableUtf8(ranking::TabCaption(c)) << " (" << ranking::CategoryName(c) << "): " << count
-      << (count == 1 ? " entry" : " entries") << '\n';
+  out << Message(language, count == 1 ? MessageId::TableHeadingOneEntry : MessageId::TableHeadingEntries,
+                 {{"caption", PrintableUtf8(ranking::TabCaption(c))},
+                  {"name", std::string(ranking::CategoryName(c))},
+                  {"count", std::to_string(count)}})
+      << '\n';
 
   const auto& rows = grid.Rows();
   const std::size_t shown = count == 0 ? 1 : rows.size();
@@ -65,7 +70,7 @@ void WriteCategoryTable(const ranking::RankingLists& lists, RankingCategory c, s
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out << line << '\n';
   }
-  if (count == 0) out << "(no entries)\n";
+  if (count == 0) out << Message(language, MessageId::TableNoEntries) << '\n';
 }
 
 std::string JsonString(std::string_view utf8) {
@@ -100,13 +105,14 @@ std::string Hex(std::string_view bytes) {
 
 }  // namespace
 
-void WriteTable(const ranking::RankingLists& lists, std::optional<int> category, std::ostream& out) {
+void WriteTable(const ranking::RankingLists& lists, std::optional<int> category, platform::UiLanguage language,
+                std::ostream& out) {
   bool first = true;
   for (RankingCategory c : ranking::kAllCategories) {
     if (category && ranking::Index(c) != *category) continue;
     if (!first) out << '\n';
     first = false;
-    WriteCategoryTable(lists, c, out);
+    WriteCategoryTable(lists, c, language, out);
   }
 }
 

@@ -4,14 +4,16 @@
 #include <optional>
 #include <ostream>
 
+#include "platform/ui_locale.h"
 #include "ranking/compute_rankings.h"
 #include "ranking/ranking_lists.h"
 
 namespace kelvash::cli {
 
 // An aligned table per ranking, as the plug-in's grid shows it, with names in UTF-8.
-// `category` nullopt: all fourteen.
-void WriteTable(const ranking::RankingLists& lists, std::optional<int> category, std::ostream& out);
+// `category` nullopt: all fourteen. Each table's heading is in `language`.
+void WriteTable(const ranking::RankingLists& lists, std::optional<int> category, platform::UiLanguage language,
+                std::ostream& out);
 
 // All fourteen lists as JSON: names in UTF-8 and as their raw GBK bytes in hex.
 void WriteJson(const ranking::RankingLists& lists, const ranking::ComputationSummary& summary,

@@ -7,6 +7,9 @@
 #include <system_error>
 #include <string_view>
 
+#include "cli/progress_line.h"
+#include "cli/rank_help.h"
+#include "cli/rank_messages.h"
 #include "cli/rank_options.h"
 #include "cli/rank_output.h"
 #include "export/export_settings.h"
@@ -25,36 +28,35 @@ namespace {
 
 constexpr std::string_view kProgram = "kelvash-rank: ";
 
-class TerminalObserver final : public ranking::IComputationObserver {
+// One line on the error stream, in the operator's language.
+class Complaints {
  public:
-  TerminalObserver(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
-  ~TerminalObserver() override {
-    if (drawn_) err_ << '\n';
-  }
-  TerminalObserver(const TerminalObserver&) = delete;
-  TerminalObserver& operator=(const TerminalObserver&) = delete;
+  Complaints(std::ostream& err, const RankEnvironment& env) : err_(err), env_(env) {}
 
-  void SetProgress(int percent) override {
-    if (!enabled_ || percent == lastPercent_) return;
-    lastPercent_ = percent;
-    drawn_ = true;
-    err_ << "\rReading characters: " << percent << "%" << std::flush;
+  void Say(MessageId id, const std::vector<MessageArg>& args = {}) const {
+    err_ << kProgram << Message(env_.Language, id, args) << '\n';
   }
-  void SetStatusText(std::string_view gbkText) override {
-    if (!enabled_) return;
-    if (drawn_) err_ << '\n';
-    drawn_ = false;
-    lastPercent_ = -1;
-    err_ << platform::GbkToUtf8(gbkText) << std::flush;
-    drawn_ = true;
+  void SayUsage(const UsageError& e) const {
+    err_ << kProgram << Message(env_.Language, MessageId::UsageHint, {{"problem", e.Text(env_.Language)}}) << '\n';
   }
+  void SayFileError(const platform::FileError& e) const {
+    const MessageId id = e.operation() == platform::FileError::Operation::Open   ? MessageId::CannotOpenFile
+                         : e.operation() == platform::FileError::Operation::Read ? MessageId::CannotReadFile
+                                                                                 : MessageId::CannotWriteFileBecause;
+    Say(id, {{"file", Path(e.path())}, {"reason", e.reason()}});
+  }
+  std::string Path(std::string_view path) const { return platform::DisplayPathIn(env_.Paths, path); }
 
  private:
   std::ostream& err_;
-  bool enabled_;
-  bool drawn_ = false;
-  int lastPercent_ = -1;
+  const RankEnvironment& env_;
 };
+
+// The folder part of a path as given, empty for the current folder.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
 
 struct ComputedRankings {
   const ranking::RankingLists& Lists;
@@ -64,22 +66,32 @@ struct ComputedRankings {
 
 // A database that is not there, or is cut short before its first record, says nothing about the
 // players: no output at all rather than empty rankings that would replace the real ones.
-std::optional<std::string> DatabaseProblem(const RankOptions& options, const ranking::ComputationSummary& summary) {
-  const std::string file = "\"" + options.DbPath + "\"";
+// True when there was such a problem, which has then been told.
+bool ComplainOfMissingDatabase(const RankOptions& options, const ranking::ComputationSummary& summary,
+                               const Complaints& complain) {
+  const std::string file = complain.Path(options.DbPath);
   if (!summary.FileFound) {
     std::error_code error;
     const std::filesystem::path path(std::u8string(options.DbPath.begin(), options.DbPath.end()));
-    if (std::filesystem::is_directory(path, error)) return "Cannot read database " + file + ": it is a folder";
-    return "Cannot open database " + file + ": no such file";
+    complain.Say(std::filesystem::is_directory(path, error) ? MessageId::DatabaseIsFolder : MessageId::DatabaseNotFound,
+                 {{"file", file}});
+    return true;
   }
   if (!summary.HeaderRead) {
-    return "Cannot read database " + file + ": the file is shorter than its " +
-           std::to_string(ranking::kCharacterDbHeaderSize) + "-byte header";
+    std::error_code error;
+    const std::filesystem::path path(std::u8string(options.DbPath.begin(), options.DbPath.end()));
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    complain.Say(MessageId::DatabaseShorterThanHeader,
+                 {{"file", file},
+                  {"size", error ? std::string("?") : std::to_string(size)},
+                  {"header", std::to_string(ranking::kCharacterDbHeaderSize)}});
+    return true;
   }
-  return std::nullopt;
+  return false;
 }
 
-void WriteOutput(const RankOptions& options, const ComputedRankings& computed, std::ostream& out) {
+void WriteOutput(const RankOptions& options, const ComputedRankings& computed, platform::UiLanguage language,
+                 std::ostream& out) {
   const ranking::RankingLists& lists = computed.Lists;
   const ranking::ComputationSummary& summary = computed.Summary;
   switch (options.Format) {
@@ -87,7 +99,7 @@ void WriteOutput(const RankOptions& options, const ComputedRankings& computed, s
       out << web::RenderRankingPage(computed.Page);
       break;
     case OutputFormat::Table:
-      WriteTable(lists, options.Category, out);
+      WriteTable(lists, options.Category, language, out);
       break;
     case OutputFormat::Json:
       WriteJson(lists, summary, out);
@@ -102,15 +114,16 @@ void WriteOutput(const RankOptions& options, const ComputedRankings& computed, s
 
 int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                    const RankEnvironment& env) {
+  const Complaints complain(err, env);
   RankOptions options;
   try {
     options = ParseRankOptions(args);
   } catch (const UsageError& e) {
-    err << kProgram << e.what() << " (see --help)\n";
+    complain.SayUsage(e);
     return 2;
   }
   if (options.Help) {
-    out << kRankUsage;
+    out << RankHelpText(env.Language, env.Paths, env.DefaultSettingsPath);
     return 0;
   }
   if (options.Version) {
@@ -133,7 +146,7 @@ int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std:
       excluded = settings::ReadExcludedNames(ini);
       title = web::ReadExportTitle(ini);
     } else if (options.IniPath) {
-      err << kProgram << "Cannot open file \"" << path << "\". No such settings file\n";
+      complain.Say(MessageId::NoSuchSettingsFile, {{"file", complain.Path(path)}});
       return 1;
     }
   }
@@ -149,17 +162,14 @@ int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std:
   ranking::RankingLists lists;
   ranking::ComputationSummary summary;
   try {
-    TerminalObserver observer(err, env.ProgressToTerminal);
+    ProgressLine observer(err, env.ProgressToTerminal, env.Language);
     summary = ranking::ComputeRankings(lists, filter, env.Files, options.DbPath, env.Clock, observer);
   } catch (const platform::FileError& e) {
-    err << kProgram << e.what() << '\n';
+    complain.SayFileError(e);
     return 1;
   }
 
-  if (const std::optional<std::string> problem = DatabaseProblem(options, summary)) {
-    err << kProgram << *problem << '\n';
-    return 1;
-  }
+  if (ComplainOfMissingDatabase(options, summary, complain)) return 1;
 
   web::ExportInfo info{summary.CompletedAt, filter.MinLevel, filter.MaxLevel, filter.MaxCount};
   info.Title = title;
@@ -175,17 +185,19 @@ int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std:
           web::ExportRankings(lists, info, env.Files, *options.ExportFolder,
                               options.ComputedAt ? web::OlderComputation::Refuse : web::OlderComputation::DropNewer);
       if (!options.FormatGiven && options.OutPath.empty()) {
-        out << "Wrote " << written.PagePath << " and " << written.JsonPath << '\n';
+        out << Message(env.Language, MessageId::ExportWrote,
+                       {{"page", complain.Path(written.PagePath)}, {"json", complain.Path(written.JsonPath)}})
+            << '\n';
         return 0;
       }
       page = std::move(written.Snapshot);
     } catch (const web::ComputationOlderThanHistory& e) {
-      err << kProgram << "--time " << web::FormatLocalMinute(e.Computation)
-          << " is older than the newest computation in the history, " << web::FormatLocalMinute(e.Newest)
-          << "; fill the history oldest first. Nothing was written\n";
+      complain.Say(MessageId::TimeBeforeHistory, {{"time", web::FormatLocalMinute(e.Computation)},
+                                                   {"folder", complain.Path(*options.ExportFolder)},
+                                                   {"newest", web::FormatLocalMinute(e.Newest)}});
       return 2;
     } catch (const platform::FileError& e) {
-      err << kProgram << e.what() << '\n';
+      complain.SayFileError(e);
       return 1;
     }
   } else if (options.Format == OutputFormat::Html) {
@@ -194,10 +206,10 @@ int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std:
   const ComputedRankings computed{lists, summary, page};
 
   if (options.OutPath.empty()) {
-    WriteOutput(options, computed, out);
+    WriteOutput(options, computed, env.Language, out);
     out.flush();
     if (!out) {
-      err << kProgram << "cannot write to standard output\n";
+      complain.Say(MessageId::CannotWriteStandardOutput);
       return 1;
     }
     return 0;
@@ -206,14 +218,25 @@ int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std:
   const std::filesystem::path path(std::u8string(options.OutPath.begin(), options.OutPath.end()));
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   if (!file) {
-    err << kProgram << "Cannot create file \"" << options.OutPath << "\"\n";
+    complain.Say(MessageId::CannotCreateFile, {{"file", complain.Path(options.OutPath)}});
     return 1;
   }
-  WriteOutput(options, computed, file);
+  WriteOutput(options, computed, env.Language, file);
   file.close();
   if (!file) {
-    err << kProgram << "Cannot write file \"" << options.OutPath << "\"\n";
+    complain.Say(MessageId::CannotWriteFile, {{"file", complain.Path(options.OutPath)}});
     return 1;
+  }
+  if (options.Format == OutputFormat::Html) {
+    // The page shows its first rows alone and loads the rest from the data file beside it.
+    std::string data;
+    web::RenderRankingData(page, data);
+    try {
+      env.Files.WriteFileAtomically(web::JoinPath(FolderOf(options.OutPath), web::kPageDataFileName), data);
+    } catch (const platform::FileError& e) {
+      complain.SayFileError(e);
+      return 1;
+    }
   }
   return 0;
 }

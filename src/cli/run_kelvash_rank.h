@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/ui_locale.h"
 
 namespace kelvash::cli {
 
@@ -16,6 +17,8 @@ struct RankEnvironment {
   platform::IClock& Clock;
   bool ProgressToTerminal = false;  // draw a progress line on `err`
   std::string DefaultSettingsPath;  // the settings file in the current folder
+  platform::UiLanguage Language = platform::UiLanguage::English;  // of help, progress and messages
+  platform::PathStyle Paths = platform::PathStyle::Posix;         // how messages write paths
 };
 
 // args excludes the program name and is UTF-8. `out` must be a binary stream for

@@ -10,6 +10,7 @@
 #include "character_db_writer.h"
 #include "support/db_image.h"
 #include "support/temp_dir.h"
+#include "support/terminal_screen.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -26,11 +27,16 @@ class RunKelvashRankTest : public ::testing::Test {
   std::string db = dir.File("Qel.DB");
   std::ostringstream out;
   std::ostringstream err;
+  platform::UiLanguage language = platform::UiLanguage::English;
+  platform::PathStyle paths = platform::PathStyle::Posix;
+  bool progress = false;
+  std::string settingsPath = dir.File("VurIzavu.ini");
 
   int Run(std::vector<std::string> args) {
     out.str("");
     err.str("");
-    const RankEnvironment env{platform::NativeFileSystem(), platform::NativeClock(), false, dir.File("VurIzavu.ini")};
+    const RankEnvironment env{platform::NativeFileSystem(), platform::NativeClock(), progress, settingsPath,
+                              language, paths};
     return RunKelvashRank(args, out, err, env);
   }
 
@@ -144,8 +150,8 @@ TEST_F(RunKelvashRankTest, ADatabaseThatIsNotThereIsAFileErrorInEveryFormat) {
   std::filesystem::create_directory(dir.path() / "folder.DB");
   std::ofstream(std::filesystem::u8path(dir.File("short.DB")), std::ios::binary) << std::string(123, '\0');
   std::ofstream(std::filesystem::u8path(dir.File("empty.DB")), std::ios::binary);
-  const std::pair<std::string, std::string> databases[] = {{dir.File("none.DB"), "no such file"},
-                                                           {dir.File("folder.DB"), "it is a folder"},
+  const std::pair<std::string, std::string> databases[] = {{dir.File("none.DB"), "was not found"},
+                                                           {dir.File("folder.DB"), "is a folder"},
                                                            {dir.File("short.DB"), "shorter than its 124-byte header"},
                                                            {dir.File("empty.DB"), "shorter than its 124-byte header"}};
   const std::vector<std::vector<std::string>> forms = {
@@ -205,6 +211,98 @@ TEST_F(RunKelvashRankTest, AnUnreadableDatabaseIsExitStatusOne) {
 #ifdef _WIN32
   ::CloseHandle(holder);
 #endif
+}
+
+using platform::PathStyle;
+using platform::UiLanguage;
+
+TEST_F(RunKelvashRankTest, HelpListsTheRankingsAndWhereTheFilesAreInTheChosenLanguage) {
+  struct Case {
+    UiLanguage Language;
+    PathStyle Paths;
+    std::string Settings;
+    std::vector<std::string> Present;
+    std::vector<std::string> Absent;
+  };
+  const std::vector<Case> cases = {
+      {UiLanguage::English, PathStyle::Posix, "./VurIzavu.ini",
+       {"Usage: kelvash-rank [options]\n", "\n   0  全服排行\n", "\n   4  战神排行\n", "\n  13  恶人排行\n",
+        "  the character database  ../VIZuvida/DB/Qel.DB\n", "  the settings file       ./VurIzavu.ini",
+        "--export DIR", "Exit status: 0"},
+       {"用法", "人物数据库", "\\"}},
+      {UiLanguage::Chinese, PathStyle::Windows, ".\\VurIzavu.ini",
+       {"用法：kelvash-rank [选项]\n", "\n   0  全服排行\n", "\n   7  富豪排行\n", "\n  13  恶人排行\n",
+        "  人物数据库  ..\\VIZuvida\\DB\\Qel.DB\n", "  设置文件    .\\VurIzavu.ini（只读取，从不写入）\n",
+        "--export 目录", "退出码：0"},
+       {"Usage", "the character database", "default", "../"}},
+  };
+  for (const Case& c : cases) {
+    language = c.Language;
+    paths = c.Paths;
+    settingsPath = c.Settings;
+    ASSERT_EQ(Run({"--help"}), 0);
+    const std::string help = out.str();
+    for (const std::string& text : c.Present) EXPECT_NE(help.find(text), std::string::npos) << text << "\n" << help;
+    for (const std::string& text : c.Absent) EXPECT_EQ(help.find(text), std::string::npos) << text << "\n" << help;
+    EXPECT_EQ(err.str(), "");
+  }
+}
+
+TEST_F(RunKelvashRankTest, SpeaksChineseWhenTheOperatorReadsChinese) {
+  language = UiLanguage::Chinese;
+  EXPECT_EQ(Run({"--max-count", "x"}), 2);
+  EXPECT_EQ(err.str(), "kelvash-rank: --max-count 需要 0 到 65535 之间的整数，而不是“x”（见 --help）\n");
+
+  EXPECT_EQ(Run({"--ini", "a.ini", "--no-ini"}), 2);
+  EXPECT_EQ(err.str(), "kelvash-rank: --ini 和 --no-ini 不能同时使用（见 --help）\n");
+
+  EXPECT_EQ(Run({"--ini", dir.File("other.ini")}), 1);
+  EXPECT_EQ(err.str(), "kelvash-rank: 无法打开文件“" + dir.File("other.ini") + "”。没有这个设置文件\n");
+
+  WriteSampleDb();
+  ASSERT_EQ(Run({"--db", db, "--category", "0", "--exclude", "Li"}), 0) << err.str();
+  EXPECT_EQ(out.str(),
+            "全服排行（Overall）：1 人\n"
+            "排名  人物名称  职业  性别  等级\n"
+            "   1  张三      战士  男      45\n");
+  tools::WriteCharacterDb(dir.File("empty.DB"), {});
+  ASSERT_EQ(Run({"--db", dir.File("empty.DB"), "--category", "13"}), 0);
+  EXPECT_EQ(out.str(), "恶人排行（Villain）：0 人\n排名  人物名称  职业  性别  PK值\n（没有人物）\n");
+  EXPECT_EQ(Run({"--db", dir.File("none.DB")}), 1);
+  EXPECT_EQ(err.str(), "kelvash-rank: 找不到人物数据库“" + dir.File("none.DB") +
+                           "”：请在游戏服务器的目录中运行 kelvash-rank，或用 --db 指定数据库\n");
+}
+
+TEST_F(RunKelvashRankTest, PathsInMessagesAreInTheSystemsForm) {
+  WriteSampleDb();
+  paths = PathStyle::Windows;
+  const std::string web = dir.File("web") + "/测试";  // File() loses a non-ASCII name on Windows
+  ASSERT_EQ(Run({"--db", db, "--export", web}), 0) << err.str();
+  EXPECT_EQ(out.str().rfind("Wrote ", 0), 0u) << out.str();
+  EXPECT_NE(out.str().find("\\测试\\index.html and "), std::string::npos) << out.str();
+  EXPECT_EQ(out.str().find('/'), std::string::npos) << out.str();
+
+  EXPECT_EQ(Run({"--db", db, "--out", dir.File("no/such/folder/x")}), 1);
+  EXPECT_NE(err.str().find("no\\such\\folder\\x\""), std::string::npos) << err.str();
+  EXPECT_EQ(err.str().find('/'), std::string::npos) << err.str();
+}
+
+TEST_F(RunKelvashRankTest, TheProgressLineLeavesNothingOnTheConsole) {
+  std::vector<tools::CharacterSpec> people;
+  for (int i = 1; i <= 40; ++i) people.push_back(Character("p" + std::to_string(i), 0, static_cast<std::uint16_t>(i)));
+  tools::WriteCharacterDb(db, people);
+  progress = true;
+  for (const UiLanguage l : {UiLanguage::English, UiLanguage::Chinese}) {
+    language = l;
+    ASSERT_EQ(Run({"--db", db, "--format", "blocks"}), 0) << err.str();
+    const std::string drawn = err.str();
+    EXPECT_NE(drawn.find(l == UiLanguage::English ? "Reading characters: 50%" : "正在读取人物：50%"),
+              std::string::npos) << drawn;
+    // What a console shows once the program is done: nothing, and the cursor at the line's start.
+    const testing::TerminalScreen screen(drawn);
+    EXPECT_EQ(screen.Text(), "") << drawn;
+    EXPECT_EQ(screen.CursorColumn(), 0u);
+  }
 }
 
 }  // namespace

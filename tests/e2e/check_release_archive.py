@@ -2,7 +2,9 @@
 """Checks the release archive's own structure: the file list and its order, the checksums,
 the Chinese name readable both by Windows' zip folders on a Chinese system and by every
 unzipper that knows the Unicode path field, the quick starts as Notepad needs them, and that
-they explain every settings key the program reads and every error it can show.
+they explain every settings key the program reads, every error it can show (kelvash-rank's in
+each guide's language) and the topics an operator asks about first, with what they state about
+the code checked in the code.
 
     check_release_archive.py ARCHIVE VERSION SOURCE_ROOT
 
@@ -79,10 +81,6 @@ def error_texts(root):
         "Cannot open file \\\"": "src/platform/file_error.cpp",
         "Cannot read file \\\"": "src/platform/file_error.cpp",
         "Cannot write file \\\"": "src/platform/file_error.cpp",
-        "Cannot create file \\\"": "src/cli/run_kelvash_rank.cpp",
-        "No such settings file": "src/cli/run_kelvash_rank.cpp",
-        "cannot write to standard output": "src/cli/run_kelvash_rank.cpp",
-        " (see --help)": "src/cli/run_kelvash_rank.cpp",
         "The main window could not be created": "src/win32_window/win32_main_window.cpp",
         "网页导出失败": "src/app/FrmMain.h",
         "R4Server权限更高,请以相同权限运行两者": "src/app/FrmMain.cpp",
@@ -94,6 +92,131 @@ def error_texts(root):
         if text not in code and escaped not in code:
             fail(f"{source} no longer holds {text!r}: update the quick starts and this list")
     return [t.replace('\\"', '"') for t in texts]
+
+
+# The messages of kelvash-rank that the quick starts list, each in the language of its guide.
+RANK_MESSAGES = [
+    "UsageHint", "NoSuchSettingsFile", "CannotOpenFile", "CannotReadFile", "CannotCreateFile",
+    "CannotWriteFile", "CannotWriteStandardOutput", "DatabaseNotFound", "TimeBeforeHistory",
+]
+
+
+def rank_message_table(root):
+    """kelvash-rank's messages as the code holds them: {id: (English, Chinese)}."""
+    lines = (root / "src/cli/rank_message_table.inc").read_text(encoding="utf-8").splitlines()
+    code = "\n".join(line for line in lines if not line.lstrip().startswith(("//", "#")))
+    table = {}
+    for match in re.finditer(r"KELVASH_RANK_MESSAGE\(\s*(\w+),((?:\s*\"(?:[^\"\\]|\\.)*\")+)\s*,"
+                             r"((?:\s*\"(?:[^\"\\]|\\.)*\")+)\s*\)", code):
+        texts = []
+        for group in (match.group(2), match.group(3)):
+            pieces = re.findall(r"\"((?:[^\"\\]|\\.)*)\"", group)
+            texts.append("".join(pieces).replace('\\"', '"').replace("\\n", "\n").replace("\\\\", "\\"))
+        table[match.group(1)] = tuple(texts)
+    if len(table) < 40:
+        fail(f"read only {len(table)} messages from rank_message_table.inc: the search no longer matches it")
+    return table
+
+
+def fixed_parts(message):
+    """The parts of a message between its placeholders that carry words."""
+    return [p.strip() for p in re.split(r"\{[A-Za-z]+\}", message) if len(re.findall(r"\w", p)) >= 2]
+
+
+def rank_message_parts(root):
+    """Per guide, the fixed parts of each listed kelvash-rank message in that guide's language."""
+    table = rank_message_table(root)
+    missing = [m for m in RANK_MESSAGES if m not in table]
+    if missing:
+        fail(f"rank_message_table.inc no longer holds {missing}: update the quick starts and this list")
+    return {
+        "README.txt": [part for m in RANK_MESSAGES for part in fixed_parts(table[m][0])],
+        "使用说明.txt": [part for m in RANK_MESSAGES for part in fixed_parts(table[m][1])],
+    }
+
+
+def code_holds(root, source, text):
+    code = (root / source).read_text(encoding="utf-8")
+    escaped = "".join(f"\\x{b:02x}" if b >= 0x80 else chr(b) for b in text.encode("gbk"))
+    return text in code or escaped in code
+
+
+def export_file_names(root):
+    """The names of what the export writes, as the code names them."""
+    names = []
+    for source in ("src/export/web_export.h", "src/export/ranking_page.h"):
+        code = (root / source).read_text(encoding="utf-8")
+        names += re.findall(r'k(?:Page|Json|PageData|History\w*)(?:File|Folder)Name\s*=\s*"([^"]+)"', code)
+    if len(names) < 4:
+        fail(f"found only the export's files {names} in the code: the search no longer matches how it names them")
+    return names
+
+
+def verified_facts(root):
+    """What the quick starts state about the code, checked in the code before the guides are."""
+    frm = (root / "src/app/FrmMain.cpp").read_text(encoding="utf-8")
+    create = frm[frm.index("void TFrmKelvash::FormCreate()"):]
+    create = create[:create.index("\n}\n")]
+    radio = frm[frm.index("void TFrmKelvash::Radio1Click()"):]
+    radio = radio[:radio.index("\n}\n")]
+    if not ("Radio1Click();" in create and "IniFile->Edit(" in radio
+            and create.index("Radio1Click();") < create.index("SendToHost(kHostStartedNotice")):
+        fail("the start-up no longer writes the settings before it tells the host it started: "
+             "update what the quick starts say about a read-only VurIzavu.ini")
+    encoding = (root / "src/settings/settings_text_encoding.cpp").read_text(encoding="utf-8")
+    if not ('kUtf8Mark = "\\xEF\\xBB\\xBF"' in encoding and "kUtf16LeMark" in encoding
+            and "SettingsTextEncoding encoding = SettingsTextEncoding::Gbk"
+            in (root / "src/settings/settings_text_encoding.h").read_text(encoding="utf-8")):
+        fail("the settings file is no longer GBK unless it starts with a byte-order mark: "
+             "update what the quick starts say about its encoding")
+    snapshot = (root / "src/export/ranking_snapshot.h").read_text(encoding="utf-8")
+    title = re.search(r'std::string Title = "((?:\\x[0-9A-Fa-f]{2})+)"', snapshot)
+    if not title:
+        fail("ranking_snapshot.h no longer holds the page title's default as escaped bytes")
+    default_title = bytes.fromhex(title.group(1).replace("\\x", "")).decode("utf-8")
+    for label in ("R4Server: ", "VIZuvida: ", "未知"):
+        if not any(code_holds(root, f, label) for f in ("src/app/FrmMain.h", "src/app/FrmMain.cpp")):
+            fail(f"the window's status labels no longer read {label!r}")
+    return default_title
+
+
+def topics(root):
+    """Per guide, each topic an operator asks about on the first day, with the words that show
+    the guide answers it."""
+    files = export_file_names(root)
+    title = verified_facts(root)
+    return {
+        "README.txt": {
+            "updating": ["Updating and removing", "Replace kelvash.exe and kelvash-rank.exe",
+                         "VurIzavu.ini is kept"],
+            "removing": ["To remove the program", "no registry entries"],
+            "no log": ["there is no log", "R4Server: 未知", "VIZuvida: 未知", "status line",
+                       "error box", "网页导出失败"],
+            "Task Scheduler": ["Task Scheduler", "--export", "Start in (起始于)", "C:\\Windows\\System32",
+                               "Last Run Result"],
+            "publishing": ["IIS", "nginx", "Cache-Control: no-cache", "max-age", "gzip", "web.config"] + files,
+            "read-only settings file": ["Read-only", "Unable to write to .\\VurIzavu.ini.",
+                                        "排行榜插件启动成功...", "never"],
+            "settings file encoding": ["ANSI", "GBK", "version 1903", "without a byte-order mark",
+                                       "UTF-8 with BOM"],
+            "page title": ["Title=", f"default {title}", "read at every computation", "never written"],
+            "history": ["上次", "1天", "7天", "90 days", "chart", "http", "--time", "oldest first"],
+            "--help": ["/?", "0 全服排行", "13 恶人排行"],
+        },
+        "使用说明.txt": {
+            "updating": ["更新和删除", "kelvash.exe 和 kelvash-rank.exe 这两个程序", "VurIzavu.ini 保留不动"],
+            "removing": ["删除程序", "不写注册表"],
+            "no log": ["没有日志", "R4Server: 未知", "VIZuvida: 未知", "状态行", "错误对话框", "网页导出失败"],
+            "Task Scheduler": ["任务计划程序", "--export", "起始于", "C:\\Windows\\System32", "上次运行结果"],
+            "publishing": ["IIS", "nginx", "Cache-Control: no-cache", "max-age", "gzip", "web.config"] + files,
+            "read-only settings file": ["只读", "Unable to write to .\\VurIzavu.ini.", "排行榜插件启动成功...",
+                                        "永远收不到"],
+            "settings file encoding": ["ANSI", "GBK", "版本 1903", "不带 BOM", "带有 BOM 的 UTF-8"],
+            "page title": ["Title=", f"默认为“{title}”", "每次计算时都会", "从不写入"],
+            "history": ["上次", "1天", "7天", "90 天", "走势图", "http", "--time", "从旧到新"],
+            "--help": ["/?", "0 全服排行", "13 恶人排行"],
+        },
+    }
 
 
 def main():
@@ -120,6 +243,8 @@ def main():
             fail(f"the checksum of {name} does not match")
     print("ok: SHA256SUMS matches every other file")
 
+    message_parts = rank_message_parts(root)
+    guide_topics = topics(root)
     for name in ("使用说明.txt", "README.txt"):
         body = data[name]
         if not body.startswith(b"\xef\xbb\xbf"):
@@ -132,10 +257,15 @@ def main():
         missing = [k for k in sorted(settings_keys(root)) + ["[Export]", "Folder="] if k not in text]
         if missing:
             fail(f"{name} does not explain {missing}")
-        missing = [t for t in error_texts(root) if t.strip() not in text]
+        missing = [t for t in error_texts(root) + message_parts[name] if t.strip() not in text]
         if missing:
             fail(f"{name} does not explain {missing}")
-    print("ok: both quick starts have a BOM, CRLF, the version, every settings key and error text")
+        for topic, words in guide_topics[name].items():
+            missing = [w for w in words if w not in text]
+            if missing:
+                fail(f"{name} does not answer \"{topic}\": it lacks {missing}")
+    print("ok: both quick starts have a BOM, CRLF, the version, every settings key and error text, "
+          f"and answer {', '.join(guide_topics['README.txt'])}")
 
     license_text = data["LICENSE"].decode("ascii")
     if not license_text.startswith("MIT License\r\n"):

@@ -65,7 +65,7 @@ TEST_F(ExportCommandTest, ExportWritesBothFilesAndTheNextRunMeasuresMovement) {
   EXPECT_EQ(json->Member("rankings")->items.at(0).Member("entries")->items.at(1).Member("movement")->text, "down");
 }
 
-TEST_F(ExportCommandTest, HtmlAloneMarksEveryRowNew) {
+TEST_F(ExportCommandTest, HtmlToAFileWritesThePageAndItsDataBesideIt) {
   WriteDb({"Alpha"});
   const std::string file = dir.File("page.html");
   ASSERT_EQ(Run({"--db", db, "--format", "html", "--out", file}), 0) << err.str();
@@ -75,8 +75,12 @@ TEST_F(ExportCommandTest, HtmlAloneMarksEveryRowNew) {
   const auto rows = testing::PageHtmlRows(page);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][1], "Alpha");
-  EXPECT_EQ(rows[0][5], "\xE6\x96\xB0");  // 新
+  EXPECT_EQ(rows[0][5], "");  // no earlier computation to measure against
   EXPECT_EQ(out.str(), "");
+  // Every ranking's rows, which the page loads from beside it.
+  std::ifstream dataIn(std::filesystem::u8path(dir.File("rankings-data.js")), std::ios::binary);
+  const std::string data(std::istreambuf_iterator<char>(dataIn), {});
+  EXPECT_EQ(testing::PageNames(data, 0), (std::vector<std::string>{"Alpha"}));
 }
 
 TEST_F(ExportCommandTest, AnExportThatCannotBeWrittenIsAFileError) {
