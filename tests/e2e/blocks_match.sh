@@ -24,7 +24,6 @@ cases=(
   "--max-count 20 --min-level 5 --max-level 50"
   "--exclude $top --max-count 50"
   "--db ../cut.DB"
-  "--db ../missing.DB"
 )
 failures=0
 for options in "${cases[@]}"; do
@@ -39,6 +38,20 @@ for options in "${cases[@]}"; do
     echo "FAIL: native and Windows output differ for: ${options:-default options}"
     cmp native.bin windows.bin || true
     diff native.json windows.json | head -5 || true
+    failures=$((failures + 1))
+  fi
+done
+
+# A missing database is an error for both, in every format, and writes nothing.
+for format in blocks json; do
+  rm -f native.out windows.out
+  native_status=0 windows_status=0
+  "$native/kelvash-rank" --db ../missing.DB --format $format --out native.out 2>/dev/null || native_status=$?
+  wine "$windows/kelvash-rank.exe" --db ../missing.DB --format $format --out windows.out 2>/dev/null || windows_status=$?
+  if [ "$native_status" = 1 ] && [ "$windows_status" = 1 ] && [ ! -e native.out ] && [ ! -e windows.out ]; then
+    echo "ok: a missing database exits 1 and writes nothing ($format)"
+  else
+    echo "FAIL: a missing database ($format): native exit $native_status, Windows exit $windows_status"
     failures=$((failures + 1))
   fi
 done

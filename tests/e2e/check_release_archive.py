@@ -65,6 +65,8 @@ def settings_keys(root):
     for path in (root / "src").rglob("*.cpp"):
         text = path.read_text(encoding="utf-8", errors="replace")
         keys.update(re.findall(r'Read(?:Integer|Bool|String)\(\s*\w+,\s*"(\w+)"', text))
+        # The plug-in reads the file once and takes each [Setup] number from that one read.
+        keys.update(re.findall(r'\binteger\(\s*"(\w+)"', text))
     for path in (root / "src").rglob("*.h"):
         text = path.read_text(encoding="utf-8", errors="replace")
         keys.update(re.findall(r'k\w+Key\s*=\s*"(\w+)"', text))
