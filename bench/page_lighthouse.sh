@@ -13,7 +13,11 @@ cd "$ROOT"
 
 LIGHTHOUSE=build/lighthouse/node_modules/.bin/lighthouse
 if [[ ! -x $LIGHTHOUSE ]] || ! grep -q '"version": "12.2.3"' build/lighthouse/node_modules/lighthouse/package.json; then
-  command -v npm >/dev/null || sudo apt-get install -y nodejs npm
+  if ! command -v npm >/dev/null; then
+    sudo_cmd=()
+    [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends nodejs npm
+  fi
   npm install --prefix build/lighthouse --no-audit --no-fund lighthouse@12.2.3 >/dev/null
 fi
 
