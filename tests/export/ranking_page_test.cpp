@@ -7,6 +7,7 @@
 
 #include "export/json_reader.h"
 #include "export/rankings_json.h"
+#include "support/overall_list.h"
 #include "support/page_rows.h"
 
 namespace kelvash::web {
@@ -15,16 +16,8 @@ namespace {
 using ranking::RankingCategory;
 using testing::PageRow;
 
-const ExportInfo kInfo{{2026, 12, 15, 9, 8, 7, 480}, 1, 150, 100};
-
-// Names ranked by value, best first, in the Overall list.
-void Fill(ranking::RankingLists& lists, const std::vector<std::string>& names) {
-  std::uint32_t value = 1000;
-  for (const std::string& name : names) {
-    lists.InsertAndTrim(RankingCategory::Overall, value, ranking::MakeRankEntry(name, 0, 1, value), 2000);
-    --value;
-  }
-}
+const ExportInfo& kInfo = testing::kExportInfo;
+constexpr auto Fill = testing::FillOverall;
 
 ExportSnapshot SnapshotOf(const std::vector<std::string>& names) {
   ranking::RankingLists lists;

@@ -8,21 +8,15 @@
 #include "export/json_reader.h"
 #include "export/written_ranks_reader.h"
 
+#include "support/overall_list.h"
+
 namespace kelvash::web {
 namespace {
 
 using ranking::RankingCategory;
 
-const ExportInfo kInfo{{2026, 12, 15, 9, 8, 7, 480}, 1, 150, 100};
-
-// Names ranked by value, best first, in the Overall list.
-void Fill(ranking::RankingLists& lists, const std::vector<std::string>& names) {
-  std::uint32_t value = 1000;
-  for (const std::string& name : names) {
-    lists.InsertAndTrim(RankingCategory::Overall, value, ranking::MakeRankEntry(name, 0, 1, value), 2000);
-    --value;
-  }
-}
+const ExportInfo& kInfo = testing::kExportInfo;
+constexpr auto Fill = testing::FillOverall;
 
 std::string ExportJson(const std::vector<std::string>& names, const std::optional<std::string>& previousJson) {
   ranking::RankingLists lists;

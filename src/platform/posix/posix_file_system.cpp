@@ -58,33 +58,10 @@ class PosixReadOnlyFile final : public IReadOnlyFile {
   PosixReadOnlyFile(const PosixReadOnlyFile&) = delete;
   PosixReadOnlyFile& operator=(const PosixReadOnlyFile&) = delete;
 
-  std::size_t Read(std::span<std::byte> buffer) override {
-    std::size_t filled = 0;
-    while (filled < buffer.size()) {
-      const ssize_t got = ::read(fd_, buffer.data() + filled, buffer.size() - filled);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        throw FileError(FileError::Operation::Read, path_, std::strerror(errno));
-      }
-      if (got == 0) break;
-      filled += static_cast<std::size_t>(got);
-    }
-    return filled;
-  }
+  std::size_t Read(std::span<std::byte> buffer) override { return FillFrom(std::nullopt, buffer, 0); }
 
   std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> buffer) override {
-    std::size_t filled = ReadCachedPart(offset, buffer);
-    while (filled < buffer.size()) {
-      const ssize_t got = ::pread(fd_, buffer.data() + filled, buffer.size() - filled,
-                                  static_cast<off_t>(offset + filled));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        throw FileError(FileError::Operation::Read, path_, std::strerror(errno));
-      }
-      if (got == 0) break;
-      filled += static_cast<std::size_t>(got);
-    }
-    return filled;
+    return FillFrom(offset, buffer, ReadCachedPart(offset, buffer));
   }
 
   // Without this the kernel reads ahead of every span and ends up caching the whole file.
@@ -102,6 +79,23 @@ class PosixReadOnlyFile final : public IReadOnlyFile {
  private:
   // What the cache holds of the span, without waiting for the disk. A system that cannot tell
   // has every prefetch hint followed.
+  // Reads on from `filled` until the buffer is full or the file ends: at the file's position, or
+  // at `offset` when one is given.
+  std::size_t FillFrom(std::optional<std::uint64_t> offset, std::span<std::byte> buffer, std::size_t filled) {
+    while (filled < buffer.size()) {
+      const ssize_t got = offset ? ::pread(fd_, buffer.data() + filled, buffer.size() - filled,
+                                           static_cast<off_t>(*offset + filled))
+                                 : ::read(fd_, buffer.data() + filled, buffer.size() - filled);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        throw FileError(FileError::Operation::Read, path_, std::strerror(errno));
+      }
+      if (got == 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    return filled;
+  }
+
   std::size_t ReadCachedPart(std::uint64_t offset, std::span<std::byte> buffer) {
     if (prefetchesLeft_ < 0) return 0;
     iovec part{buffer.data(), buffer.size()};

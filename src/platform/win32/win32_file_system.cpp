@@ -26,36 +26,27 @@ class Win32ReadOnlyFile final : public IReadOnlyFile {
   Win32ReadOnlyFile(const Win32ReadOnlyFile&) = delete;
   Win32ReadOnlyFile& operator=(const Win32ReadOnlyFile&) = delete;
 
-  std::size_t Read(std::span<std::byte> buffer) override {
-    std::size_t filled = 0;
-    while (filled < buffer.size()) {
-      const std::size_t want = buffer.size() - filled;
-      const DWORD chunk = want > 0x40000000u ? 0x40000000u : static_cast<DWORD>(want);
-      DWORD got = 0;
-      if (!::ReadFile(handle_, buffer.data() + filled, chunk, &got, nullptr)) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_HANDLE_EOF) break;
-        throw FileError(FileError::Operation::Read, path_, win32::SystemErrorText(error));
-      }
-      if (got == 0) break;
-      filled += got;
-    }
-    return filled;
-  }
+  std::size_t Read(std::span<std::byte> buffer) override { return FillFrom(nullptr, buffer); }
 
   // ReadFile at the offset that the OVERLAPPED names; on this synchronous handle it waits for
   // the bytes as a plain read does.
-  std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> buffer) override {
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> buffer) override { return FillFrom(&offset, buffer); }
+
+ private:
+  // Reads until the buffer is full or the file ends: at the file's position, or at `*offset`.
+  std::size_t FillFrom(const std::uint64_t* offset, std::span<std::byte> buffer) {
     std::size_t filled = 0;
     while (filled < buffer.size()) {
       const std::size_t want = buffer.size() - filled;
       const DWORD chunk = want > 0x40000000u ? 0x40000000u : static_cast<DWORD>(want);
-      const std::uint64_t at = offset + filled;
       OVERLAPPED where{};
-      where.Offset = static_cast<DWORD>(at);
-      where.OffsetHigh = static_cast<DWORD>(at >> 32);
+      if (offset) {
+        const std::uint64_t at = *offset + filled;
+        where.Offset = static_cast<DWORD>(at);
+        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+      }
       DWORD got = 0;
-      if (!::ReadFile(handle_, buffer.data() + filled, chunk, &got, &where)) {
+      if (!::ReadFile(handle_, buffer.data() + filled, chunk, &got, offset ? &where : nullptr)) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_HANDLE_EOF) break;
         throw FileError(FileError::Operation::Read, path_, win32::SystemErrorText(error));
@@ -66,7 +57,6 @@ class Win32ReadOnlyFile final : public IReadOnlyFile {
     return filled;
   }
 
- private:
   HANDLE handle_;
   std::string path_;
 };
