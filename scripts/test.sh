@@ -35,7 +35,7 @@ KELVASH_EXPECT_ACP=936 KELVASH_EXPECT_DPI=96 LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 
 step "window tests again under ANSI code page 1252 and at 144 dpi: texts and layout must not depend on them"
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
-wineserver -k  # the new DPI applies to a fresh session
+wine_restart
 # The window tests check that these conditions took effect, so this pass cannot quietly repeat the first.
 KELVASH_EXPECT_ACP=1252 KELVASH_EXPECT_DPI=144 LANG=C.UTF-8 LC_ALL=C.UTF-8 \
   ctest --test-dir build/win64 --output-on-failure --no-tests=error -L texts

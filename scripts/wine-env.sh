@@ -16,6 +16,21 @@ wine_start() {
   iconv -f UTF-8 -t UTF-16 "$KELVASH_SCRIPTS/wine-prefix.reg.txt" > "$WINEPREFIX/kelvash.reg"
   wine regedit /S "$(winepath -w "$WINEPREFIX/kelvash.reg" 2>/dev/null)" >/dev/null 2>&1
   wineserver -w
+  wine_server_persist
+}
+
+# A wineserver left to itself exits a few seconds after its last program; a program started
+# just then connects to a server on its way out and dies with "recvmsg: Connection reset by
+# peer". One persistent server for the whole run closes that window; wine_stop ends it.
+wine_server_persist() {
+  wineserver -p >/dev/null 2>&1 </dev/null
+}
+
+# Settings such as the DPI apply only to a fresh session.
+wine_restart() {
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w
+  wine_server_persist
 }
 
 wine_stop() {
