@@ -12,15 +12,24 @@ namespace kelvash::web {
 
 namespace {
 
-// Scripts only from the page's own folder (rankings-data.js), requests only to it (the history
-// files), nothing else at all: even a name that somehow got past the escaping could load nothing.
-// The style sheet is inline, and so are the heights the script gives to the list's spacers.
+// The data and the script that shows it are fetched only once the first rows are on the screen:
+// a phone on a slow network then sees the top of the ranking at once, instead of waiting for the
+// whole data file before anything is drawn. A script element works from a file:// page as well.
+constexpr std::string_view kDataLoader =
+    "requestAnimationFrame(function(){setTimeout(function(){var s=document.createElement('script');"
+    "s.src='rankings-data.js';document.body.appendChild(s)},0)})";
+static_assert(kDataLoader.find(kPageDataFileName) != std::string_view::npos);
+
+// Scripts only from the page's own folder (rankings-data.js) and the loader above, named by its
+// SHA-256 (base64) so that no other inline script can run; requests only to the page's folder (the
+// history files), nothing else at all: even a name that somehow got past the escaping could load
+// nothing. The style sheet is inline, and so are the heights the script gives to the list's spacers.
 constexpr std::string_view kHead = R"(<!DOCTYPE html>
 <html lang="zh-CN">
 <head>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
-<meta http-equiv="Content-Security-Policy" content="default-src 'none'; style-src 'unsafe-inline'; script-src 'self'; connect-src 'self'; img-src 'none'; form-action 'none'; base-uri 'none'">
+<meta http-equiv="Content-Security-Policy" content="default-src 'none'; style-src 'unsafe-inline'; script-src 'self' 'sha256-gqU/NpnukJFbxM2xK+sa/cXysyvsway2ROHvy3YyE/s='; connect-src 'self'; img-src 'none'; form-action 'none'; base-uri 'none'">
 <meta name="color-scheme" content="light dark">
 <meta name="generator" content="Kelvash">
 )";
@@ -256,9 +265,9 @@ void RenderRankingPage(const ExportSnapshot& snapshot, std::string& out) {
   out += "<dialog id=\"history\" aria-labelledby=\"history-title\">\n<div class=\"dialog-head\"><h2 id=\"history-title\"></h2>"
          "<button type=\"button\" id=\"history-close\" aria-label=\"&#20851;&#38381;\">&#215;</button></div>\n"  // 关闭 ×
          "<p class=\"note\" id=\"history-note\" role=\"status\"></p>\n<div id=\"chart\"></div>\n</dialog>\n";
-  out += "<script src=\"";
-  out += kPageDataFileName;
-  out += "\" defer></script>\n</body>\n</html>\n";
+  out += "<script>";
+  out += kDataLoader;
+  out += "</script>\n</body>\n</html>\n";
 }
 
 std::string RenderRankingPage(const ExportSnapshot& snapshot) {

@@ -8,10 +8,13 @@ as a file. Checks the rows against rankings.json, the list that builds only the 
 baseline chooser, the climbers, the search across rankings, the history chart, the hostile names,
 the requests, the phone width and the dark scheme; saves the screenshots for the README.
 """
+import base64
 import functools
+import hashlib
 import http.server
 import json
 import pathlib
+import re
 import sys
 import threading
 
@@ -275,6 +278,16 @@ def check_loading(driver, base):
         driver.get_log("browser")  # the withheld file's error
 
 
+def check_script_policy(web):
+    # The one inline script runs only if the policy names its exact hash.
+    page = (web / "index.html").read_text(encoding="utf-8")
+    scripts = re.findall(r"<script>(.*?)</script>", page, re.S)
+    policy = re.search(r'script-src ([^;"]*)', page).group(1).split()
+    digest = base64.b64encode(hashlib.sha256(scripts[0].encode("utf-8")).digest()).decode() if scripts else None
+    check(len(scripts) == 1 and policy == ["'self'", "'sha256-%s'" % digest],
+          "the policy admits the page's one inline script by its hash: %r, %d script(s)" % (policy, len(scripts)))
+
+
 def check_file(driver, folder):
     driver.get((folder / "web" / "index.html").as_uri())
     wait_ready(driver)
@@ -308,6 +321,7 @@ def main():
     shots = pathlib.Path(sys.argv[2]).resolve()
     shots.mkdir(parents=True, exist_ok=True)
     web = folder / "web"
+    check_script_policy(web)
     expected = Expected(web)
     server = serve(web)
     base = "http://127.0.0.1:%d/" % server.server_address[1]

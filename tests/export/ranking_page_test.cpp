@@ -54,14 +54,18 @@ TEST(RankingPage, EscapesEveryTextFromTheDatabase) {
   EXPECT_NE(page.find("<title>&lt;i&gt;Srv&lt;/i&gt; &amp; &quot;1&quot;</title>"), std::string::npos);
   EXPECT_NE(page.find("<h1>&lt;i&gt;Srv&lt;/i&gt; &amp; &quot;1&quot;</h1>"), std::string::npos);
   for (const char* markup : {"<b>", "<i>", "</script><"}) EXPECT_EQ(page.find(markup), std::string::npos) << markup;
-  // One script, from the page's own folder; nothing else that would be fetched.
+  // One inline script, which loads the data from the page's own folder; the policy admits it by
+  // its hash alone (the browser test checks that the hash is the script's). Nothing else is fetched.
   EXPECT_EQ(Count(page, "<script"), 1u);
   EXPECT_EQ(Count(page, "src="), 1u);
-  EXPECT_NE(page.find("<script src=\"rankings-data.js\" defer></script>"), std::string::npos);
+  EXPECT_NE(page.find("s.src='rankings-data.js'"), std::string::npos);
   for (const char* fetch : {"href=", "url(", "@import", "http:", "https:", "unsafe-eval"}) {
     EXPECT_EQ(page.find(fetch), std::string::npos) << fetch;
   }
-  EXPECT_NE(page.find("script-src 'self'; connect-src 'self'; img-src 'none'"), std::string::npos);
+  const std::size_t scriptPolicy = page.find("script-src 'self' 'sha256-");
+  ASSERT_NE(scriptPolicy, std::string::npos);
+  EXPECT_EQ(page.substr(scriptPolicy, page.find(';', scriptPolicy) - scriptPolicy).find("unsafe"), std::string::npos);
+  EXPECT_NE(page.find("='; connect-src 'self'; img-src 'none'"), std::string::npos);
 }
 
 TEST(RankingPage, TheTitleIsTheServersOrRankings) {
