@@ -2,6 +2,8 @@
 //   FOLDER/web         fourteen rankings of COUNT rows each (default 2000), with movement against
 //                      all three baselines, shared ranks, a name held by two characters, names that
 //                      a careless page would run as markup, and history/<index>.json for each ranking
+//   FOLDER/web-stale   web's data beside the page of another computation (each ranking's rows
+//                      turned by one)
 //   FOLDER/web-empty   the first computation of a server where nobody is ranked
 // and FOLDER/web/expected-moves.json, each row's movement per baseline as the browser test expects it.
 
@@ -199,6 +201,14 @@ int main(int argc, char** argv) {
   WritePage(snapshot, folder / "web");
   WriteHistory(snapshot, folder / "web");
   WriteFile(folder / "web" / "expected-moves.json", ExpectedMoves(snapshot));
+
+  // A page from another computation beside this one's data: an export that stopped between them.
+  ExportSnapshot other = snapshot;
+  for (auto& r : other.Rankings) std::rotate(r.Rows.begin(), r.Rows.begin() + 1, r.Rows.end());
+  std::string buffer;
+  web::RenderRankingPage(other, buffer);
+  WriteFile(folder / "web-stale" / web::kPageFileName, buffer);
+  std::filesystem::copy_file(folder / "web" / web::kPageDataFileName, folder / "web-stale" / web::kPageDataFileName);
 
   ranking::RankingLists none;
   ExportSnapshot empty = web::BuildSnapshot(none, snapshot.Info, {});

@@ -301,6 +301,14 @@ def check_file(driver, folder):
     check(note == HISTORY_NEEDS_SERVER, "opened as a file, the history says it needs the server: %r" % note)
     check(not driver.find_elements(By.CSS_SELECTOR, "#chart svg"), "no chart from a file")
 
+    # A page left from another computation: the rows come from the data, not half from each.
+    driver.get((folder / "web-stale" / "index.html").as_uri())
+    wait_ready(driver)
+    shown = driver.execute_script("return [].map.call(document.querySelectorAll('#rows tr.item .who'),"
+                                  " function (b) { return b.textContent; }).slice(0, 40)")
+    data = driver.execute_script("return JSON.parse(window.KELVASH_DATA.rankings[0]).name.slice(0, 40)")
+    check(len(shown) >= 10 and shown == data[:len(shown)], "beside newer data, a stale page shows the data's rows")
+
     driver.get((folder / "web-empty" / "index.html").as_uri())
     wait_ready(driver)
     check(driver.find_element(By.ID, "empty").text == NO_DATA, "an empty ranking says so")
