@@ -1,7 +1,8 @@
 // Benchmark: ranking a large character database against reading the whole file.
 //
 // First as whole processes: kelvash-rank against `dd bs=51589` over the same file, alternating,
-// with the file cache warm; then, after the file is dropped from the cache, one of each, with
+// with the file cache warm, and beside them a process that only makes the reader's reads (the
+// floor under kelvash-rank: what reading the spans costs before any ranking); then, after the file is dropped from the cache, one of each, with
 // the share of the file that each leaves in the cache (the game server's memory is what the
 // ranking would push out). Then in one process: the computation against a plain sequential
 // read with the same 51589-byte reads, and the web export.
@@ -27,6 +28,7 @@
 #include "process_timing.h"
 #include "export/web_export.h"
 #include "platform/file_system.h"
+#include "ranking/character_db.h"
 #include "ranking/compute_rankings.h"
 
 namespace {
@@ -124,23 +126,37 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The reader's reads and nothing else, as a process of its own: the floor under kelvash-rank's time.
+int ReadSpansOnly(const std::string& db) {
+  auto file = kelvash::platform::NativeFileSystem().OpenReadShared(db);
+  kelvash::ranking::CharacterDbReader reader(*file);
+  while (reader.ReadNext()) {
+  }
+  return reader.RecordsRead() > 0 ? 0 : 1;
+}
+
 void CompareProcesses(const std::string& db, const std::string& rank, int pairs) {
   using kelvash::bench::CachedFraction;
   using kelvash::bench::EvictFromCache;
   using kelvash::bench::TimeProcess;
   const std::vector<std::string> rankRun = {rank, "--db", db, "--no-ini"};
   const std::vector<std::string> ddRun = {"dd", "if=" + db, "of=/dev/null", "bs=51589"};
+  const std::vector<std::string> spansRun = {kelvash::bench::ExecutableFolder() + "kelvash-bench", "--read-spans-only", db};
 
   TimeProcess(ddRun);  // warm the cache
-  std::vector<double> ranks, dds, ratios;
+  std::vector<double> ranks, dds, spans, ratios, spanRatios;
   for (int p = 0; p < pairs; ++p) {
     dds.push_back(TimeProcess(ddRun));
     ranks.push_back(TimeProcess(rankRun));
+    spans.push_back(TimeProcess(spansRun));
     ratios.push_back(ranks.back() / dds.back());
+    spanRatios.push_back(spans.back() / dds.back());
   }
-  std::printf("whole processes, cache warm (median of %d alternating pairs):\n", pairs);
+  std::printf("whole processes, cache warm (median of %d alternating runs of each):\n", pairs);
   std::printf("  dd bs=51589: %.3f s, kelvash-rank: %.3f s, ratio %.3f (goal <= 0.4)\n", Median(dds),
               Median(ranks), Median(ratios));
+  std::printf("  the reader's span reads alone, as a process: %.3f s, ratio %.3f\n", Median(spans),
+              Median(spanRatios));
 
   // Two rounds in opposite orders: a disk cache below the system's (a virtual machine's host)
   // would otherwise favour whichever runs second.
@@ -161,6 +177,7 @@ void CompareProcesses(const std::string& db, const std::string& rank, int pairs)
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--read-spans-only") return ReadSpansOnly(argv[2]);
   std::string db;
   long records = 20000;
   int rounds = 5;
