@@ -12,8 +12,9 @@
 
 namespace kelvash::web {
 
-// The rows of the default ranking that index.html carries itself.
-inline constexpr std::size_t kPageFirstRows = 30;
+// The rows of the default ranking that index.html carries itself: a tall phone's screenful. The
+// fewer rows the first layout has, the sooner a phone can answer a tap.
+inline constexpr std::size_t kPageFirstRows = 16;
 
 std::string RenderRankingPage(const ExportSnapshot& snapshot);
 // The same into `out`, replacing what it held: one buffer can serve both files in turn.

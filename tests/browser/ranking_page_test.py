@@ -266,7 +266,7 @@ def check_loading(driver, base):
             "var s = document.getElementById('status');"
             "return [s.hidden, s.textContent, document.querySelectorAll('#rows tr.item').length,"
             " document.documentElement.getAttribute('data-ready')]")
-        check(state[0] is False and state[1] == LOADING and state[2] == 30 and state[3] is None,
+        check(state[0] is False and state[1] == LOADING and state[2] == 16 and state[3] is None,
               "before the data: a loading note and the first rows (%r)" % state)
         Server.withhold_data = False
         driver.get(base + "index.html")
