@@ -22,8 +22,12 @@ wine_start() {
 # A wineserver left to itself exits a few seconds after its last program; a program started
 # just then connects to a server on its way out and dies with "recvmsg: Connection reset by
 # peer". One persistent server for the whole run closes that window; wine_stop ends it.
+# The session's own processes (services.exe and the rest) then live as long as the server, so
+# they are started here, away from any caller's output: started by the first test, they would
+# hold its output pipe open, and ctest would wait for its end for ever.
 wine_server_persist() {
   wineserver -p >/dev/null 2>&1 </dev/null
+  wineboot >/dev/null 2>&1 </dev/null
 }
 
 # Settings such as the DPI apply only to a fresh session.
