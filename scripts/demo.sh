@@ -32,8 +32,8 @@ echo "kelvash-rank in the same folder, the warriors' ranking:"
 echo
 
 echo "Starting the plug-in under Wine through the stand-in host console..."
-wine_start
 xvfb_start
+wine_start
 mkdir -p "$ROOT/docs"
 run_plugin() {
   rm -f "$demo/R4/R4Server-rankings.txt"

@@ -28,8 +28,8 @@ bash tests/e2e/static_runtime.sh build/win64/bin/kelvash-rank.exe build/win32/bi
 bash tests/e2e/static_runtime_test.sh
 
 step "unit tests and window tests on Windows x86_64 under Wine (ANSI code page 936)"
-wine_start
 xvfb_start
+wine_start
 KELVASH_EXPECT_ACP=936 KELVASH_EXPECT_DPI=96 LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 \
   ctest --test-dir build/win64 --output-on-failure --no-tests=error -LE texts
 

@@ -1,6 +1,7 @@
 # Sourced by the scripts that run Windows programs. wine_start makes a private Wine prefix for
 # this run (created once up front, so parallel starts do not race to create it), set up for the
-# Chinese texts; xvfb_start gives the window tests an X server when there is no display.
+# Chinese texts; xvfb_start gives the window tests an X server when there is no display. Call
+# xvfb_start first: the Wine session starts within wine_start and keeps the display it found.
 # wine_stop and xvfb_stop undo them (the scripts call them from an EXIT trap).
 
 KELVASH_SCRIPTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -24,8 +24,8 @@ trap cleanup EXIT
 if [ -z "${WINEPREFIX:-}" ]; then
   source scripts/wine-env.sh
   own_wine=1
-  wine_start
   xvfb_start
+  wine_start
 fi
 
 fail() { echo "FAIL: $*"; exit 1; }
