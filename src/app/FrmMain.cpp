@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/host_channel.h"
+#include "app/scoped_flag.h"
 #include "export/export_settings.h"
 #include "export/web_export.h"
 #include "platform/text_codec.h"
@@ -132,11 +133,7 @@ void TFrmKelvash::LoadSettings() {
 // the window shows its values instead, and that change is dropped rather than written over them.
 bool TFrmKelvash::LoadSettingsIfUnread() {
   if (!settingsUnread_) return false;
-  Loading = true;
-  struct ClearLoading {
-    bool& loading;
-    ~ClearLoading() { loading = false; }
-  } clearLoading{Loading};
+  const ScopedFlag loading(Loading);
   LoadSettings();
   if (settingsUnread_) throw settings::SettingsReadError(std::string(kSettingsFileDisplayName));
   ApplyScheduleStates();
@@ -202,7 +199,7 @@ void TFrmKelvash::ComputeRankings() {
 }
 
 void TFrmKelvash::ShowExportSkipped(std::string_view reason) {
-  if (IniFile && web::ReadExportFolder(*IniFile)) c_.LabelHint.SetText(reason);
+  if (IniFile && web::ReadExportSettings(IniFile->Snapshot()).Folder) c_.LabelHint.SetText(reason);
 }
 
 // The export serves the players' website; the rankings, the grid and the game server do not
@@ -211,14 +208,14 @@ void TFrmKelvash::ShowExportSkipped(std::string_view reason) {
 // players: the public page keeps the last real rankings rather than showing none.
 void TFrmKelvash::ExportToWeb(const ranking::ComputationSummary& summary, const ranking::RankingFilter& filter) {
   if (!IniFile) return;
-  const std::optional<std::string> folder = web::ReadExportFolder(*IniFile);
-  if (!folder) return;
-  if (!summary.FileFound) return ShowExportSkipped(kExportSkippedNoDatabase);
-  if (!summary.HeaderRead) return ShowExportSkipped(kExportSkippedShortDatabase);
+  const web::ExportSettings settings = web::ReadExportSettings(IniFile->Snapshot());
+  if (!settings.Folder) return;
+  if (!summary.FileFound) return c_.LabelHint.SetText(kExportSkippedNoDatabase);
+  if (!summary.HeaderRead) return c_.LabelHint.SetText(kExportSkippedShortDatabase);
   web::ExportInfo info{summary.CompletedAt, filter.MinLevel, filter.MaxLevel, filter.MaxCount};
-  info.Title = web::ReadExportTitle(*IniFile);
+  info.Title = settings.Title;
   try {
-    web::ExportRankings(Rankings, info, env_.Files, platform::GbkToUtf8(*folder));
+    web::ExportRankings(Rankings, info, env_.Files, platform::GbkToUtf8(*settings.Folder));
   } catch (const std::exception&) {
     c_.LabelHint.SetText(std::string(kExportFailedPrefix) + platform::FormatDateTime(summary.CompletedAt));
   }
@@ -228,12 +225,8 @@ void TFrmKelvash::Timer1Timer() {
   if (TimerBusy) return;
   std::optional<std::string> scheduledFailure;
   {
-    TimerBusy = true;
     // Cleared however the tick ends, so an error in one tick does not stop the next.
-    struct ClearBusy {
-      bool& busy;
-      ~ClearBusy() { busy = false; }
-    } clearBusy{TimerBusy};
+    const ScopedFlag busy(TimerBusy);
     ShowDatabaseStatus();
     TrackServer();
     PublishRankings();
@@ -248,11 +241,7 @@ void TFrmKelvash::Timer1Timer() {
 // after it has been closed opens a box again. A run started by the button shows every error.
 void TFrmKelvash::ShowScheduledFailure(const std::string& message) {
   if (scheduledErrorBoxOpen_) return;
-  scheduledErrorBoxOpen_ = true;
-  struct ClearOpen {
-    bool& open;
-    ~ClearOpen() { open = false; }
-  } clearOpen{scheduledErrorBoxOpen_};
+  const ScopedFlag boxOpen(scheduledErrorBoxOpen_);
   env_.Platform.ShowErrorBox(message);
 }
 
