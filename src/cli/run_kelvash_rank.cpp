@@ -144,7 +144,7 @@ int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std:
       filter.MaxLevel = std::clamp(ini.ReadInteger(settings::kSetupSection, "MaxLevel", 150), 0, 65535);
       filter.MaxCount = std::clamp(ini.ReadInteger(settings::kSetupSection, "MaxCount", 1000), 20, 2000);
       excluded = settings::ReadExcludedNames(ini);
-      title = web::ReadExportTitle(ini);
+      title = web::ReadExportSettings(ini.Snapshot()).Title;
     } else if (options.IniPath) {
       complain.Say(MessageId::NoSuchSettingsFile, {{"file", complain.Path(path)}});
       return 1;

@@ -5,16 +5,13 @@
 
 namespace kelvash::web {
 
-std::optional<std::string> ReadExportFolder(const settings::IniFile& ini) {
-  std::optional<std::string> folder = ini.ReadString(kExportSection, kExportFolderKey);
-  if (!folder || folder->empty()) return std::nullopt;
-  return folder;
-}
-
-std::string ReadExportTitle(const settings::IniFile& ini) {
+ExportSettings ReadExportSettings(const settings::IniDocument& ini) {
+  ExportSettings settings;
+  settings.Folder = ini.ReadString(kExportSection, kExportFolderKey);
+  if (settings.Folder && settings.Folder->empty()) settings.Folder.reset();
   const std::optional<std::string> title = ini.ReadString(kExportSection, kExportTitleKey);
-  if (!title || title->empty()) return ExportInfo{}.Title;
-  return DecodeGbkToUtf8(*title);
+  settings.Title = title && !title->empty() ? DecodeGbkToUtf8(*title) : ExportInfo{}.Title;
+  return settings;
 }
 
 }  // namespace kelvash::web

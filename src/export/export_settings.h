@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/ini_file.h"
+#include "settings/ini_document.h"
 
 namespace kelvash::web {
 
@@ -14,9 +14,14 @@ inline constexpr std::string_view kExportSection = "Export";
 inline constexpr std::string_view kExportFolderKey = "Folder";
 inline constexpr std::string_view kExportTitleKey = "Title";
 
-// The folder as written in the file (GBK bytes), or nullopt when the export is off.
-std::optional<std::string> ReadExportFolder(const settings::IniFile& ini);
-// The page's title in UTF-8, from the GBK of the file; ExportInfo's default when absent or empty.
-std::string ReadExportTitle(const settings::IniFile& ini);
+struct ExportSettings {
+  // The folder as written in the file (GBK bytes), or nullopt when the export is off.
+  std::optional<std::string> Folder;
+  // The page's title in UTF-8, from the GBK of the file; ExportInfo's default when absent or empty.
+  std::string Title;
+};
+
+// Both keys from one reading of the file (IniFile::Snapshot).
+ExportSettings ReadExportSettings(const settings::IniDocument& ini);
 
 }  // namespace kelvash::web

@@ -7,7 +7,7 @@ namespace kelvash::settings {
 IniFile::IniFile(platform::IFileSystem& files, std::string path, std::string displayName)
     : files_(files), path_(std::move(path)), displayName_(std::move(displayName)) {}
 
-IniDocument IniFile::LoadForReading() const {
+IniDocument IniFile::Snapshot() const {
   try {
     return IniDocument(DecodeSettingsText(files_.ReadWholeFile(path_).value_or("")).gbk);
   } catch (const platform::FileError&) {
@@ -45,7 +45,7 @@ void IniFile::Save(const Loaded& loaded) {
 
 std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
                                   std::int32_t defaultValue) const {
-  const auto text = LoadForReading().ReadString(section, key);
+  const auto text = Snapshot().ReadString(section, key);
   return text ? StrToIntDef(*text, defaultValue) : defaultValue;
 }
 
@@ -54,11 +54,11 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool defa
 }
 
 std::optional<std::string> IniFile::ReadString(std::string_view section, std::string_view key) const {
-  return LoadForReading().ReadString(section, key);
+  return Snapshot().ReadString(section, key);
 }
 
 std::vector<std::string> IniFile::ReadSectionValues(std::string_view section) const {
-  return LoadForReading().ReadSectionValues(section);
+  return Snapshot().ReadSectionValues(section);
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {

@@ -45,6 +45,9 @@ class IniFile {
   // Unlike the reads above, a file that exists but cannot be read is an error
   // (SettingsReadError): what the caller would take for the defaults is not in the file.
   IniDocument ReadAll() const;
+  // The whole file as it is now, for reading several keys with one read; like the single reads
+  // above, a file that does not exist or cannot be read reads as empty.
+  IniDocument Snapshot() const;
 
   // Each throws SettingsWriteError when the file cannot be written.
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
@@ -59,8 +62,6 @@ class IniFile {
     IniDocument document;
     SettingsTextEncoding encoding = SettingsTextEncoding::Gbk;
   };
-  // Reading never fails: a file that cannot be read reads as empty.
-  IniDocument LoadForReading() const;
   // A write must start from the file's real contents, so here a read failure is a write failure,
   // and so is a file that its own encoding cannot take back from GBK unchanged.
   Loaded LoadForWriting() const;
