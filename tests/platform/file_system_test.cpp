@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/forward_only_file.h"
 #include "support/temp_dir.h"
 
 #ifdef _WIN32
@@ -75,22 +76,8 @@ TEST(NativeFileSystem, ReadsAtAnyOffsetAndSeesTheFileGrow) {
 }
 
 // Files that can only be read forward get positional reads by reading their way ahead.
-class ForwardOnlyFile final : public IReadOnlyFile {
- public:
-  std::size_t Read(std::span<std::byte> buffer) override {
-    const std::size_t n = std::min(buffer.size(), text_.size() - position_);
-    std::memcpy(buffer.data(), text_.data() + position_, n);
-    position_ += n;
-    return n;
-  }
-
- private:
-  std::string text_ = std::string(10000, '.') + "abcdefghij";
-  std::size_t position_ = 0;
-};
-
 TEST(ReadOnlyFile, ForwardOnlyFilesReadAtRisingOffsets) {
-  ForwardOnlyFile file;
+  testing::ForwardOnlyFile file(std::string(10000, '.') + "abcdefghij");
   std::array<std::byte, 4> buffer{};
   EXPECT_EQ(file.ReadAt(10001, buffer), 4u);
   EXPECT_EQ(Text(buffer), "bcde");

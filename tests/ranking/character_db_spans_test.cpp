@@ -13,6 +13,7 @@
 #include "character_db_writer.h"
 #include "ranking/character_db.h"
 #include "support/db_image.h"
+#include "support/forward_only_file.h"
 #include "support/memory_file_system.h"
 #include "support/temp_dir.h"
 
@@ -170,25 +171,11 @@ TEST(CharacterDbSpans, ReadsOnlyAboutATenthOfEachRecord) {
 }
 
 // A file that offers only forward reads still gives every record.
-class ForwardOnlyFile final : public platform::IReadOnlyFile {
- public:
-  explicit ForwardOnlyFile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  std::size_t Read(std::span<std::byte> buffer) override {
-    const std::size_t n = std::min(buffer.size(), bytes_.size() - position_);
-    std::memcpy(buffer.data(), bytes_.data() + position_, n);
-    position_ += n;
-    return n;
-  }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-  std::size_t position_ = 0;
-};
-
 TEST(CharacterDbSpans, AFileThatOnlyReadsForwardGivesTheSameRecords) {
   const std::vector<CharacterSpec> three = {Numbered(0), Numbered(1), Numbered(2)};
   for (const std::size_t tail : {std::size_t{0}, std::size_t{400}, std::size_t{47405}}) {
-    ForwardOnlyFile file(DbImage(three, 5, tail));
+    const auto image = DbImage(three, 5, tail);
+    testing::ForwardOnlyFile file(std::string(image.begin(), image.end()));
     CharacterDbReader reader(file);
     EXPECT_EQ(ReadAll(reader), Expected(tail == 0 ? 3 : 2)) << tail;
   }
