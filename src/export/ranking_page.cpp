@@ -52,7 +52,7 @@ input,select,button{font:inherit;color:inherit}
 select,.toggle{padding:8px 10px;background:var(--card);border:1px solid var(--line);border-radius:6px}
 .toggle[aria-pressed=true]{background:var(--accent);border-color:var(--accent);color:var(--on-accent)}
 :focus-visible{outline:2px solid var(--focus);outline-offset:1px}
-nav{display:flex;gap:6px;overflow-x:auto;padding:6px 0 8px;scrollbar-width:thin}
+nav{display:flex;gap:6px;overflow-x:auto;padding:6px 0 8px;scroll-padding:0 12px;scrollbar-width:thin}
 nav button{flex:none;min-height:40px;padding:6px 12px;border:1px solid var(--line);border-radius:6px;background:var(--tab);cursor:pointer;white-space:nowrap}
 nav button[aria-selected=true]{background:var(--accent);border-color:var(--accent);color:var(--on-accent)}
 main{padding-bottom:24px}
