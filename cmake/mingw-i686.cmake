@@ -1,5 +1,6 @@
-# Cross build for 32-bit Windows with MinGW-w64. This machine cannot run 32-bit code, so the
-# i686 build is compiled and linked but not run.
+# Cross build for 32-bit Windows with MinGW-w64. This machine cannot run 32-bit Windows code, so
+# the i686 build, tests included, is compiled and linked but not run; the portable core's tests
+# run as 32-bit code through cmake/linux-i686.cmake instead.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 # The posix threading flavour: its C++ library has std::mutex, which GoogleTest needs.

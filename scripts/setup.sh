@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make googletest libgtest-dev libbenchmark-dev zlib1g-dev
   g++-mingw-w64-x86-64 g++-mingw-w64-i686
+  g++-i686-linux-gnu qemu-user-static libc6-i386
   wine wine64 xvfb fonts-wqy-microhei locales
   chromium chromium-driver python3-selenium
   python3 unzip

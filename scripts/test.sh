@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every test: the unit tests natively, again under AddressSanitizer + UndefinedBehaviorSanitizer,
-# and on Windows (x86_64 under Wine); the i686 build; and the end-to-end comparison of the
-# Windows and native programs; the release archive. Stops at the first failure.
+# as 32-bit code (qemu-i386) and on Windows (x86_64 under Wine); the i686 build with its tests;
+# the end-to-end comparison of the Windows and native programs; the release archive. Stops at
+# the first failure.
 source "$(dirname "$0")/common.sh"
 
 step() { printf '\n=== %s\n' "$*"; }
@@ -20,9 +21,15 @@ build_tree asan -DCMAKE_BUILD_TYPE=Debug -DKELVASH_SANITIZE=ON -DKELVASH_TESTS=O
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$(nproc)"
 
-step "Windows builds (x86_64 and i686)"
+step "the portable core's unit tests as 32-bit code (i386 Linux under qemu-i386)"
+# Only the unit tests: the rest of the tree adds nothing that runs here.
+build_targets linux-i686 kelvash_tests -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/linux-i686.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=ON
+ctest --test-dir build/linux-i686 --output-on-failure --no-tests=error
+
+step "Windows builds (x86_64 and i686), tests included"
 build_tree win64 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=ON
-build_tree win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=OFF
+build_tree win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=ON
 bash tests/e2e/static_runtime.sh build/win64/bin/kelvash-rank.exe build/win32/bin/kelvash-rank.exe \
   build/win64/bin/kelvash.exe build/win32/bin/kelvash.exe
 bash tests/e2e/static_runtime_test.sh

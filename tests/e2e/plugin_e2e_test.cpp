@@ -851,6 +851,22 @@ TEST_F(PluginTest, AScheduledComputationExportsWithTheMovementSinceTheLastOne) {
   CloseByHost();
 }
 
+struct BoxCount {
+  DWORD pid;
+  int boxes;
+};
+
+// A named callback, not a lambda: 32-bit Windows calls it with the __stdcall convention.
+BOOL CALLBACK CountVisibleBoxes(HWND window, LPARAM data) {
+  auto* count = reinterpret_cast<BoxCount*>(data);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(window, &owner);
+  wchar_t cls[16] = {};
+  ::GetClassNameW(window, cls, 16);
+  if (owner == count->pid && ::IsWindowVisible(window) && std::wstring_view(cls) == L"#32770") ++count->boxes;
+  return TRUE;
+}
+
 // The database held by another process on an unattended server, with a computation due at every
 // heartbeat: each failed run would open its error box inside the one before.
 TEST_F(PluginTest, FailingScheduledRunsOpenOneErrorBoxAtATime) {
@@ -863,21 +879,8 @@ TEST_F(PluginTest, FailingScheduledRunsOpenOneErrorBoxAtATime) {
   DWORD pid = 0;
   ::GetWindowThreadProcessId(host.PluginWindow(), &pid);
   const auto errorBoxes = [pid] {
-    struct Count {
-      DWORD pid;
-      int boxes;
-    } count{pid, 0};
-    ::EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-          auto* c = reinterpret_cast<Count*>(data);
-          DWORD owner = 0;
-          ::GetWindowThreadProcessId(window, &owner);
-          wchar_t cls[16] = {};
-          ::GetClassNameW(window, cls, 16);
-          if (owner == c->pid && ::IsWindowVisible(window) && std::wstring_view(cls) == L"#32770") ++c->boxes;
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
+    BoxCount count{pid, 0};
+    ::EnumWindows(CountVisibleBoxes, reinterpret_cast<LPARAM>(&count));
     return count.boxes;
   };
   ASSERT_TRUE(host.PumpUntil([&] { return errorBoxes() > 0; }, 10000)) << "no scheduled run failed";

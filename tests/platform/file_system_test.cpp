@@ -178,6 +178,13 @@ TEST(NativeFileSystem, AFileHeldWithoutSharingExistsButCannotBeOpened) {
   ::CloseHandle(holder);
 }
 
+// A thread procedure, not a lambda: 32-bit Windows calls it with the __stdcall convention.
+DWORD WINAPI CloseAfterAMoment(void* held) {
+  ::Sleep(400);
+  ::CloseHandle(static_cast<HANDLE>(held));
+  return 0;
+}
+
 // A scanner that holds a settings file for a moment without any sharing: the read waits for it.
 TEST(NativeFileSystem, AWholeFileReadWaitsOutABriefHold) {
   testing::TempDir dir;
@@ -186,14 +193,7 @@ TEST(NativeFileSystem, AWholeFileReadWaitsOutABriefHold) {
   const std::wstring wide = std::filesystem::path(path).wstring();
   HANDLE holder = ::CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  HANDLE release = ::CreateThread(
-      nullptr, 0,
-      [](void* held) -> DWORD {
-        ::Sleep(400);
-        ::CloseHandle(static_cast<HANDLE>(held));
-        return 0;
-      },
-      holder, 0, nullptr);
+  HANDLE release = ::CreateThread(nullptr, 0, CloseAfterAMoment, holder, 0, nullptr);
   ASSERT_NE(release, nullptr);
   EXPECT_EQ(NativeFileSystem().ReadWholeFile(path), "[Setup]\r\nMinLevel=7\r\n");
   ::WaitForSingleObject(release, INFINITE);
