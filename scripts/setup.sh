@@ -8,7 +8,7 @@ packages=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686
   wine wine64 xvfb fonts-wqy-microhei locales
   chromium chromium-driver python3-selenium
-  python3 unzip
+  python3 unzip nodejs
 )
 
 missing=()

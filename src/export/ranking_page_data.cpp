@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "export/page/page_text_js.h"
+#include "export/page/ranking_page_js.h"
 #include "export/ranking_page.h"
 #include "export/rankings_json.h"
 
@@ -10,9 +12,6 @@ namespace kelvash::web {
 
 namespace {
 
-constexpr std::string_view kScript =
-#include "export/ranking_page_script.inc"
-    ;
 
 void AppendNumber(std::string& out, long long value) {
   char digits[24];
@@ -126,7 +125,7 @@ void RenderRankingData(const ExportSnapshot& snapshot, std::string& out) {
   std::size_t rows = 0;
   for (const ExportRanking& r : snapshot.Rankings) rows += r.Rows.size();
   out.clear();
-  out.reserve(kScript.size() + 4096 + rows * 40);
+  out.reserve(kPageTextJs.size() + kRankingPageJs.size() + 4096 + rows * 40);
   out += "window.KELVASH_DATA={\"baseline\":";
   AppendNumber(out, static_cast<long long>(snapshot.DefaultBaseline));
   out += ",\"times\":[";
@@ -155,7 +154,9 @@ void RenderRankingData(const ExportSnapshot& snapshot, std::string& out) {
     AppendScriptString(out, texts[i]);
   }
   out += "]};\n";
-  out += kScript;
+  // The script that shows the data, its pure texts first.
+  out += kPageTextJs;
+  out += kRankingPageJs;
 }
 
 }  // namespace kelvash::web

@@ -1,7 +1,7 @@
-// The page's script, after the data in rankings-data.js: it builds the rows in sight from the data,
-// searches the data, switches rankings and baselines, and draws a character's history on request.
-// Names only ever go in as text (textContent), never as markup.
-R"js(
+// The page's script, after the data in rankings-data.js (page_text.js comes just before it): it
+// builds the rows in sight from the data, searches the data, switches rankings and baselines, and
+// draws a character's history on request. Names only ever go in as text (textContent), never as
+// markup.
 (function () {
   'use strict';
   var data = window.KELVASH_DATA;
@@ -18,7 +18,6 @@ R"js(
   var panel = $('panel'), body = $('rows'), head = $('board').tHead.rows[0].cells;
   var status = $('status'), empty = $('empty'), basis = $('basis');
   var search = $('search'), chooser = $('baseline'), climbers = $('climbers');
-  var SINCE = ['\u4e0a\u6b21\u8ba1\u7b97', '1\u5929\u524d', '7\u5929\u524d'];  // 上次计算, 1天前, 7天前
   var CLIMBERS_SHOWN = 100;
 
   var state = { ranking: 0, baseline: data.baseline, climbers: false, query: '' };
@@ -37,10 +36,7 @@ R"js(
   }
   function moveOf(r, i) {
     var moves = ranking(r).move[state.baseline];
-    var m = moves ? moves[i] : false;
-    if (m === null) return ['move new', '\u65b0'];
-    if (m === false || m === 0) return ['move', ''];
-    return m > 0 ? ['move up', '\u25b2' + m] : ['move down', '\u25bc' + (-m)];
+    return KelvashText.moveCell(moves ? moves[i] : false);
   }
   function buildRow(r, i) {
     var R = ranking(r);
@@ -141,17 +137,11 @@ R"js(
     return up.slice(0, CLIMBERS_SHOWN).map(function (i) { return [r, i]; });
   }
 
-  function countText(n) {
-    // 共 n 名 · 点击人物查看排名走势
-    return '\u5171 ' + n + ' \u540d \u00b7 \u70b9\u51fb\u4eba\u7269\u67e5\u770b\u6392\u540d\u8d70\u52bf';
-  }
+  var countText = KelvashText.countText;
   function sentence() {
-    var b = state.baseline, time = data.times[b];
-    // 升降:与 1天前 (2026-12-15 14:00) 相比
-    var text = !ranking(state.ranking).move[b] ? '\u9996\u6b21\u8ba1\u7b97\uff0c\u6682\u65e0\u5347\u964d'  // 首次计算,暂无升降
-        : '\u5347\u964d\uff1a\u4e0e ' + SINCE[b] + (time ? ' (' + time + ')' : '') + ' \u76f8\u6bd4';
-    if (state.climbers && !state.query) text += '\uff1b\u98d9\u5347\u699c\uff1a\u4e0a\u5347\u6700\u591a\u7684\u524d ' + CLIMBERS_SHOWN + ' \u540d';  // ;飙升榜:上升最多的前 100 名
-    basis.textContent = text;
+    var b = state.baseline;
+    basis.textContent = KelvashText.basisText(!!ranking(state.ranking).move[b], b, data.times[b],
+                                              state.climbers && !state.query ? CLIMBERS_SHOWN : 0);
   }
   function show() {
     var r = state.ranking, R = ranking(r);
@@ -344,4 +334,3 @@ R"js(
   }
   document.documentElement.setAttribute('data-ready', 'true');
 })();
-)js"
