@@ -67,11 +67,37 @@ void AppendRow(std::string& out, const ExportRanking& r, std::size_t i, Baseline
   AppendHtml(out, row.Profession);
   out += "</td><td class=\"sex\">";
   AppendHtml(out, row.Gender);
-  out += "</td><td class=\"num value\">" + std::to_string(row.Value) + "</td>";
+  out += "</td><td class=\"num value\" title=\"" + ExactValueText(row.Value) + "\">" + ValueText(row.Value) + "</td>";
   const MovementCell move = MovementCellOf(row.Moves[static_cast<std::size_t>(baseline)]);
   out += "<td class=\"";
   out += move.Class;
   out += "\">" + move.Text + "</td></tr>\n";
+}
+
+// How wide a text is in tenths of an em, as the script counts it (page_text.js): an ASCII character
+// 0.64 em, any other a full em.
+int Tenths(std::string_view utf8) {
+  int n = 0;
+  for (const char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) n += 64;
+    else if ((c & 0xC0) != 0x80) n += 100;
+  }
+  return (n + 9) / 10;
+}
+
+// The table's style that sizes its rank, value and movement columns to their widest text, as the
+// script does for what it shows: the script's first rows then keep these widths.
+void AppendColumnWidths(std::string& out, const ExportRanking& r, Baseline baseline) {
+  int rank = Tenths(r.Columns[0]), value = Tenths(r.Columns[4]);
+  int move = Tenths("\xE5\x8D\x87\xE9\x99\x8D");  // 升降
+  for (const ExportRow& row : r.Rows) {
+    rank = std::max(rank, Tenths(std::to_string(row.Rank)));
+    value = std::max(value, Tenths(ValueText(row.Value)));
+    move = std::max(move, Tenths(MovementCellOf(row.Moves[static_cast<std::size_t>(baseline)]).Text));
+  }
+  auto em = [](int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "em"; };
+  out += " style=\"--rank:" + em(rank) + ";--value:" + em(value) + ";--move:" + em(move) + "\"";
 }
 
 void AppendBaselineChooser(std::string& out, const ExportSnapshot& snapshot) {
@@ -119,6 +145,28 @@ void FillPageSkeleton(std::string_view skeleton, std::string& out,
 }
 
 }  // namespace
+
+std::string ValueText(std::uint32_t value) {
+  const std::string digits = std::to_string(value);
+  if (digits.size() <= 4) return digits;
+  const std::size_t unit = digits.size() > 8 ? 8 : 4;
+  const std::size_t whole = digits.size() - unit;
+  const std::string shown = digits.substr(0, std::max<std::size_t>(4, whole));
+  std::string fraction = shown.substr(whole);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  return shown.substr(0, whole) + (fraction.empty() ? "" : "." + fraction) +
+         (unit == 8 ? "\xE4\xBA\xBF" : "\xE4\xB8\x87");  // 亿, 万
+}
+
+std::string ExactValueText(std::uint32_t value) {
+  const std::string digits = std::to_string(value);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
 
 bool HasMovement(const ExportSnapshot& snapshot, std::size_t baseline) {
   if (snapshot.BaselineTimes[baseline]) return true;
@@ -201,6 +249,8 @@ void RenderRankingPage(const ExportSnapshot& snapshot, std::string& out) {
       for (std::size_t i = 0; i < shown.Rows.size() && i < kPageFirstRows; ++i) {
         AppendRow(out, shown, i, snapshot.DefaultBaseline);
       }
+    } else if (name == "board-style") {
+      AppendColumnWidths(out, shown, snapshot.DefaultBaseline);
     } else if (name == "empty-hidden") {
       if (!shown.Rows.empty()) out += " hidden";
     }

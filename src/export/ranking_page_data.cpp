@@ -128,6 +128,13 @@ void RenderRankingData(const ExportSnapshot& snapshot, std::string& out) {
   out.reserve(kPageTextJs.size() + kRankingPageJs.size() + 4096 + rows * 40);
   out += "window.KELVASH_DATA={\"baseline\":";
   AppendNumber(out, static_cast<long long>(snapshot.DefaultBaseline));
+  // When these rankings were computed, as the page's header gives it (its datetime attribute, its
+  // text): the header then always names the time of the rows shown.
+  out += ",\"computed\":[";
+  AppendScriptString(out, platform::FormatIso8601(snapshot.Info.ComputedAt));
+  out.push_back(',');
+  AppendScriptString(out, platform::FormatDateTime(snapshot.Info.ComputedAt));
+  out.push_back(']');
   out += ",\"times\":[";
   for (std::size_t b = 0; b < kBaselineCount; ++b) {
     if (b) out.push_back(',');

@@ -20,7 +20,11 @@ import threading
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 failures = []
@@ -29,6 +33,20 @@ HISTORY_NEEDS_SERVER = "\u5386\u53f2\u8d70\u52bf\u9700\u8981\u901a\u8fc7\u7f51\u
 NO_MATCH = "\u6ca1\u6709\u627e\u5230\u8fd9\u4e2a\u540d\u5b57"
 NO_DATA = "\u6682\u65e0\u6570\u636e"
 LOADING = "\u6b63\u5728\u52a0\u8f7d\u5168\u90e8\u6392\u884c\u2026"
+HINT = "\u70b9\u51fb\u4eba\u7269\u67e5\u770b\u6392\u540d\u8d70\u52bf"  # 点击人物查看排名走势
+VALUE = "\u6570\u503c"  # 数值
+MOVE = "\u5347\u964d"  # 升降
+
+
+def zh_value(v):
+    """A value as a Chinese reader reads it: 9999, 1.234万, 572万, 1.234亿 (first four digits, cut)."""
+    if v < 10000:
+        return str(v)
+    unit, sign = (10 ** 8, "\u4ebf") if v >= 10 ** 8 else (10 ** 4, "\u4e07")
+    whole = v // unit
+    decimals = max(0, 4 - len(str(whole)))
+    fraction = str(v % unit).zfill(len(str(unit)) - 1)[:decimals].rstrip("0")
+    return str(whole) + ("." + fraction if fraction else "") + sign
 
 
 def check(condition, message):
@@ -38,13 +56,26 @@ def check(condition, message):
 
 
 class Server(http.server.SimpleHTTPRequestHandler):
-    """The export folder over http; rankings-data.js can be withheld to see the page before it."""
+    """The export folder over http; rankings-data.js can be withheld (404), cut short, or held back
+    until released, to see the page before it."""
     withhold_data = False
+    cut_data = False
+    release_data = threading.Event()
 
     def do_GET(self):
-        if self.path.startswith("/rankings-data.js") and Server.withhold_data:
-            self.send_error(404)
-            return
+        if self.path.startswith("/rankings-data.js"):
+            Server.release_data.wait(30)
+            if Server.withhold_data:
+                self.send_error(404)
+                return
+            if Server.cut_data:
+                body = (pathlib.Path(self.directory) / "rankings-data.js").read_bytes()[:50000]
+                self.send_response(200)
+                self.send_header("Content-Type", "text/javascript")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+                return
         super().do_GET()
 
     def end_headers(self):
@@ -72,7 +103,8 @@ def rendered_rows(driver):
             var who = tr.cells[c].querySelector('.who');
             cells.push((who || tr.cells[c]).textContent);
           }
-          out.push([Number(tr.getAttribute('data-r')), Number(tr.getAttribute('data-i')), cells]);
+          out.push([Number(tr.getAttribute('data-r')), Number(tr.getAttribute('data-i')), cells,
+                    tr.querySelector('td.value').title]);
         });
         return out;""")
 
@@ -92,6 +124,18 @@ def settle(driver):
         "var done = arguments[0]; requestAnimationFrame(function () { requestAnimationFrame(function () { done(); }); });")
 
 
+def still(driver):
+    """Waits until the page has stopped scrolling (a key may scroll it smoothly), then settles."""
+    last = None
+    for _ in range(50):
+        settle(driver)
+        y = driver.execute_script("return scrollY")
+        if y == last:
+            break
+        last = y
+    settle(driver)
+
+
 class Expected:
     def __init__(self, web):
         self.data = json.loads((web / "rankings.json").read_text(encoding="utf-8"))
@@ -100,16 +144,19 @@ class Expected:
 
     def row(self, r, i, baseline):
         e = self.rankings[r]["entries"][i]
-        return [str(e["rank"]), e["name"], e["profession"], e["gender"], str(e["value"]), self.moves[r][i][baseline]]
+        return [str(e["rank"]), e["name"], e["profession"], e["gender"], zh_value(e["value"]), self.moves[r][i][baseline]]
 
     def check_rows(self, rows, baseline, what):
         check(len(rows) > 0, "%s: rows are shown" % what)
+        inexact = [(r, i) for r, i, _, title in rows if title != "{:,}".format(self.rankings[r]["entries"][i]["value"])]
+        check(not inexact, "%s: the exact value on the row at %r" % (what, inexact[:5]))
+        rows = [row[:3] for row in rows]
         wrong = [(r, i) for r, i, cells in rows if cells != self.row(r, i, baseline)]
         check(not wrong, "%s: rows differ from the JSON at %r" % (what, wrong[:5]))
 
 
 def check_hostile_names(driver, rows, where):
-    names = [cells[1] for _, _, cells in rows]
+    names = [row[2][1] for row in rows]
     for hostile in ("</script><b>x", "<img src=x>", "\"&'<i>q", "\u5f20\ufffd"):
         check(hostile in names, "hostile name %r shown as text %s" % (hostile, where))
     check(driver.execute_script("return document.querySelectorAll('main b, main img, main i, h1 b').length") == 0,
@@ -148,7 +195,7 @@ def check_desktop(driver, base, expected, shots):
     rows = rendered_rows(driver)
     expected.check_rows(rows, 1, "ranking 13")
     check_hostile_names(driver, rows, "in the rows the script builds")
-    check({r for r, _, _ in rows} == {13} and rows[0][1] == 0, "ranking 13 from its first row")
+    check({row[0] for row in rows} == {13} and rows[0][1] == 0, "ranking 13 from its first row")
 
     # The baseline chooser: movement and the sentence follow it.
     chooser = Select(driver.find_element(By.ID, "baseline"))
@@ -169,7 +216,7 @@ def check_desktop(driver, base, expected, shots):
     rows = rendered_rows(driver)
     expected.check_rows(rows, 2, "climbers")
     ups = sorted((-int(m[2][1:]), i) for i, m in enumerate(expected.moves[13]) if m[2].startswith("\u25b2"))
-    check([i for _, i, _ in rows] == [i for _, i in ups][:len(rows)], "climbers sorted by places gained")
+    check([row[1] for row in rows] == [i for _, i in ups][:len(rows)], "climbers sorted by places gained")
     check(climbers.get_attribute("aria-pressed") == "true", "the climbers toggle is pressed")
     climbers.click()
     chooser.select_by_value("1")
@@ -187,11 +234,21 @@ def check_desktop(driver, base, expected, shots):
     hits = [(r["index"], i) for r in expected.rankings for i, e in enumerate(r["entries"]) if wanted in e["name"]]
     rows = rendered_rows(driver)
     expected.check_rows(rows, 1, "search %r" % wanted)
-    check([(r, i) for r, i, _ in rows] == hits, "search %r: %r, expected %r" % (wanted, rows[:3], hits))
+    check([(row[0], row[1]) for row in rows] == hits, "search %r: %r, expected %r" % (wanted, rows[:3], hits))
     groups = [th.text for th in driver.find_elements(By.CSS_SELECTOR, "#rows tr.group th")]
     expected_groups = ["%s \u00b7 %d" % (expected.rankings[r]["caption"], sum(1 for h in hits if h[0] == r))
                        for r in sorted({h[0] for h in hits})]
-    check(groups == expected_groups, "search groups %r, expected %r" % (groups, expected_groups))
+    check(groups[::3] == expected_groups, "search groups %r, expected %r" % (groups, expected_groups))
+    # Each group heads its own value; the lines above say what is shown.
+    group_values = [th.text for th in driver.find_elements(By.CSS_SELECTOR, "#rows tr.group th.value")]
+    check(group_values == [expected.rankings[r]["columns"][4] for r in sorted({h[0] for h in hits})],
+          "each search group names its value: %r" % group_values)
+    head_value = driver.find_element(By.CSS_SELECTOR, "#board thead th.value").text
+    check(head_value == VALUE, "the search's value header is %r, not one ranking's" % head_value)
+    status = driver.find_element(By.ID, "status").text
+    wanted_status = "\u641c\u7d22\u201c%s\u201d\uff1a\u627e\u5230 %d \u4e2a\u4eba\u7269\uff0c\u5728 %d \u4e2a\u6392\u884c\u4e2d" % (
+        wanted, len(hits), len(expected_groups))
+    check(status == wanted_status, "the count line of a search: %r, expected %r" % (status, wanted_status))
     search.clear()
     search.send_keys("no such name at all")
     settle(driver)
@@ -259,7 +316,7 @@ def check_phone(driver, base, expected, shots):
 
 
 def check_loading(driver, base):
-    Server.withhold_data = True
+    Server.release_data.clear()
     try:
         driver.get(base + "index.html?loading")
         state = driver.execute_script(
@@ -268,14 +325,172 @@ def check_loading(driver, base):
             " document.documentElement.getAttribute('data-ready')]")
         check(state[0] is False and state[1] == LOADING and state[2] == 16 and state[3] is None,
               "before the data: a loading note and the first rows (%r)" % state)
-        Server.withhold_data = False
-        driver.get(base + "index.html")
+        Server.release_data.set()
         wait_ready(driver)
         status = driver.find_element(By.ID, "status").text
         check(status != LOADING and "2000" in status, "the loading note gives way to the count: %r" % status)
     finally:
-        Server.withhold_data = False
-        driver.get_log("browser")  # the withheld file's error
+        Server.release_data.set()
+
+
+def check_tabs_in_reach(driver, base):
+    """From 1024 px up every tab is on the screen and takes a click; below, a wheel over the strip
+    scrolls the strip. The tab list takes Home, End and the arrows."""
+    for width in (1024, 1366, 1920):
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": width, "height": 800, "deviceScaleFactor": 1, "mobile": False})
+        driver.get(base + "index.html")
+        wait_ready(driver)
+        hidden = driver.execute_script(
+            """
+            return [].filter.call(document.querySelectorAll('#tabs [role=tab]'), function (t) {
+              var r = t.getBoundingClientRect();
+              var hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+              return r.left < 0 || r.right > innerWidth || hit !== t;
+            }).map(function (t) { return t.textContent; });""")
+        check(hidden == [], "at %d px every tab is in reach: out of reach %r" % (width, hidden))
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 800, "height": 800, "deviceScaleFactor": 1, "mobile": False})
+    driver.get(base + "index.html")
+    wait_ready(driver)
+    strip = driver.find_element(By.ID, "tabs")
+    ActionChains(driver).scroll_from_origin(ScrollOrigin.from_element(strip), 0, 300).perform()
+    settle(driver)
+    moved = driver.execute_script("return [document.getElementById('tabs').scrollLeft, scrollY]")
+    check(moved[0] > 0 and moved[1] == 0, "a wheel over the strip scrolls the strip, not the page: %r" % moved)
+
+    tabs = driver.find_elements(By.CSS_SELECTOR, "#tabs [role=tab]")
+    tabs[0].click()
+    for key, wanted in ((Keys.END, 13), (Keys.HOME, 0), (Keys.ARROW_LEFT, 13), (Keys.ARROW_RIGHT, 0),
+                        (Keys.ARROW_RIGHT, 1)):
+        driver.switch_to.active_element.send_keys(key)
+        state = driver.execute_script(
+            "var a = document.activeElement; return [a.getAttribute('data-index'), a.getAttribute('aria-selected'),"
+            " document.querySelector('#rows tr.item').getAttribute('data-r')]")
+        check(state == [str(wanted), "true", str(wanted)], "key %r in the tab list: %r" % (key, state))
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def check_whole_figures(driver, base, expected):
+    """Every rank, value and movement whole at every width; the names get the rest of the room and
+    nothing scrolls sideways down to 240 px."""
+    # The climbers against seven days hold the largest moves, ranking 2 the values in 亿.
+    biggest = max((int(m[2][1:]), r) for r, moves in enumerate(expected.moves) for m in moves if m[2].startswith("\u25b2"))
+    check(biggest[0] >= 1000, "the fixture has a climb of 1,000 places or more (%r)" % (biggest,))
+    for width in (1366, 360, 320, 280, 240):
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": width, "height": 740, "deviceScaleFactor": 2, "mobile": width < 1000})
+        driver.get(base + "index.html")
+        wait_ready(driver)
+        for r in (biggest[1], 2):
+            driver.execute_script("document.querySelectorAll('#tabs [role=tab]')[%d].click()" % r)
+            Select(driver.find_element(By.ID, "baseline")).select_by_value("2")
+            if r == biggest[1]:
+                driver.find_element(By.ID, "climbers").click()
+            settle(driver)
+            cut = driver.execute_script(
+                """
+                var out = [];
+                document.querySelectorAll('#rows tr.item').forEach(function (tr) {
+                  ['rank', 'value', 'move'].forEach(function (c) {
+                    var td = tr.querySelector('td.' + c);
+                    if (td.scrollWidth > td.clientWidth) out.push(td.textContent);
+                  });
+                });
+                document.querySelectorAll('#board thead th').forEach(function (th) {
+                  if (th.clientWidth > 0 && th.scrollWidth > th.clientWidth) out.push(th.textContent);
+                });
+                return out;""")
+            check(cut == [], "at %d px, ranking %d: figures cut %r" % (width, r, cut[:5]))
+            if r == biggest[1]:
+                driver.find_element(By.ID, "climbers").click()
+        sizes = driver.execute_script(
+            "var tr = document.querySelector('#rows tr.item');"
+            "return [document.documentElement.scrollWidth, tr.querySelector('td.name').clientWidth,"
+            " tr.querySelector('td.value').clientWidth]")
+        check(sizes[0] <= width, "at %d px nothing scrolls sideways (%r)" % (width, sizes))
+        if width <= 360:
+            check(sizes[1] > sizes[2] and sizes[1] >= 64, "at %d px the name has the room first: %r" % (width, sizes))
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def check_status_lines(driver, base):
+    """The hint to tap a row only where a tap opens a chart."""
+    driver.get(base + "index.html")
+    wait_ready(driver)
+    status = driver.find_element(By.ID, "status")
+    check(HINT in status.text, "the full ranking over http has the hint: %r" % status.text)
+    driver.find_element(By.ID, "climbers").click()
+    check(HINT not in status.text, "the climbers view has no hint: %r" % status.text)
+    driver.find_element(By.ID, "search").send_keys("\u738b")
+    settle(driver)
+    check(HINT not in status.text, "a search has no hint: %r" % status.text)
+    check(driver.find_element(By.ID, "climbers").get_attribute("aria-pressed") == "false",
+          "the climbers toggle is not lit while a search is shown")
+
+
+def check_keyboard_scroll(driver, base):
+    """With the keyboard alone: End takes the page to the end of the list and the focus stays on a
+    row in sight; Tab and Shift+Tab go on from there, a row at a time."""
+    driver.get(base + "index.html")
+    wait_ready(driver)
+    driver.find_element(By.CSS_SELECTOR, "#rows tr.item .who").send_keys(Keys.END)
+    still(driver)
+    last = None
+    for key in (None, Keys.TAB, Keys.TAB, Keys.SHIFT + Keys.TAB):
+        if key:
+            driver.switch_to.active_element.send_keys(key)
+            still(driver)
+        state = driver.execute_script(
+            """
+            var a = document.activeElement, tr = a.closest && a.closest('tr.item');
+            var r = a.getBoundingClientRect();
+            return [a.className, tr ? Number(tr.getAttribute('data-i')) : null, r.top >= 0 && r.bottom <= innerHeight,
+                    scrollY > 1000];""")
+        check(state[0] == "who" and state[2] and state[3], "after %r the focus is on a row in sight at the end: %r" % (key, state))
+        if key == Keys.TAB and last is not None and state[1] is not None:
+            check(state[1] == last + 1, "Tab goes to the next row (%r after %r)" % (state[1], last))
+        last = state[1]
+
+
+def status_after_loading(driver):
+    """The status line once it no longer says that the data is loading, or that it still does."""
+    try:
+        WebDriverWait(driver, 10).until(lambda d: d.find_element(By.ID, "status").text != LOADING)
+    except TimeoutException:
+        pass
+    return driver.find_element(By.ID, "status").text
+
+
+def check_loading_failures(driver, base, folder):
+    """A tap during loading is carried out once the data is there; a missing or broken data file says
+    so, in Chinese, with what to check."""
+    Server.release_data.clear()
+    try:
+        driver.get(base + "index.html?tap")
+        driver.find_elements(By.CSS_SELECTOR, "#tabs [role=tab]")[5].click()
+    finally:
+        Server.release_data.set()
+    wait_ready(driver)
+    settle(driver)
+    shown = driver.execute_script(
+        "return [document.querySelector('#tabs [aria-selected=true]').getAttribute('data-index'),"
+        " document.querySelector('#rows tr.item').getAttribute('data-r')]")
+    check(shown == ["5", "5"], "a tab tapped during loading is shown once the data is there: %r" % (shown,))
+    for what, words in (("withhold_data", "\u8bf7\u7f51\u7ad9\u7ba1\u7406\u5458\u68c0\u67e5"),
+                        ("cut_data", "\u4e0d\u5b8c\u6574\u6216\u5df2\u635f\u574f")):
+        setattr(Server, what, True)
+        try:
+            driver.get(base + "index.html?" + what)
+            text = status_after_loading(driver)
+            check(words in text and "rankings-data.js" in text, "%s: the page says so: %r" % (what, text))
+        finally:
+            setattr(Server, what, False)
+    driver.get_log("browser")  # the withheld and the broken file's errors
+    driver.get((folder / "web-missing" / "index.html").as_uri())
+    text = status_after_loading(driver)
+    check("\u8bf7\u7f51\u7ad9\u7ba1\u7406\u5458\u68c0\u67e5" in text, "opened as a file without its data: %r" % text)
+    driver.get_log("browser")
 
 
 def check_script_policy(web):
@@ -293,7 +508,7 @@ def check_file(driver, folder):
     wait_ready(driver)
     driver.execute_script("window.scrollTo(0, 3000)")
     settle(driver)
-    check(any(i > 40 for _, i, _ in rendered_rows(driver)), "opened as a file, the page builds rows from its data")
+    check(any(row[1] > 40 for row in rendered_rows(driver)), "opened as a file, the page builds rows from its data")
     driver.execute_script("window.scrollTo(0, 0)")
     settle(driver)
     driver.find_element(By.CSS_SELECTOR, "#rows tr.item .who").click()
@@ -308,10 +523,13 @@ def check_file(driver, folder):
                                   " function (b) { return b.textContent; }).slice(0, 40)")
     data = driver.execute_script("return JSON.parse(window.KELVASH_DATA.rankings[0]).name.slice(0, 40)")
     check(len(shown) >= 10 and shown == data[:len(shown)], "beside newer data, a stale page shows the data's rows")
+    times = driver.execute_script("var t = document.querySelector('.time time'); return [t.textContent, t.getAttribute('datetime')]")
+    check(times == ["2026-12-16 14:00:00", "2026-12-16T14:00:00+08:00"], "the header names the data's time: %r" % times)
 
     driver.get((folder / "web-empty" / "index.html").as_uri())
     wait_ready(driver)
     check(driver.find_element(By.ID, "empty").text == NO_DATA, "an empty ranking says so")
+    check(HINT not in driver.find_element(By.ID, "status").text, "no hint over an empty ranking")
     check(not driver.find_elements(By.ID, "baseline"), "no baseline to choose on the first computation")
 
 
@@ -329,6 +547,10 @@ def main():
     shots = pathlib.Path(sys.argv[2]).resolve()
     shots.mkdir(parents=True, exist_ok=True)
     web = folder / "web"
+    Server.release_data.set()
+    # The page without its data file, opened as a file.
+    (folder / "web-missing").mkdir(exist_ok=True)
+    (folder / "web-missing" / "index.html").write_bytes((web / "index.html").read_bytes())
     check_script_policy(web)
     expected = Expected(web)
     server = serve(web)
@@ -350,6 +572,11 @@ def main():
         check(requested <= allowed and base + "history/0.json" in requested, "requests: %r" % sorted(requested))
         check_phone(driver, base, expected, shots)
         check_loading(driver, base)
+        check_loading_failures(driver, base, folder)
+        check_tabs_in_reach(driver, base)
+        check_whole_figures(driver, base, expected)
+        check_status_lines(driver, base)
+        check_keyboard_scroll(driver, base)
         requests_of(driver)
         check_file(driver, folder)
         requested = requests_of(driver)

@@ -1,5 +1,5 @@
-// The page's texts that depend on nothing but their arguments: a row's movement cell, the count
-// line and the sentence that says what the movement is measured against. A plain script for the
+// The page's texts that depend on nothing but their arguments: a row's value and movement cells,
+// the count lines and the sentence that says what the movement is measured against. A plain script for the
 // page (it comes before ranking_page.js in rankings-data.js) and a module for Node's test runner.
 var KelvashText = (function () {
   'use strict';
@@ -14,9 +14,71 @@ var KelvashText = (function () {
     return m > 0 ? ['move up', '\u25b2' + m] : ['move down', '\u25bc' + (-m)];
   }
 
-  // 共 n 名 · 点击人物查看排名走势
-  function countText(n) {
-    return '\u5171 ' + n + ' \u540d \u00b7 \u70b9\u51fb\u4eba\u7269\u67e5\u770b\u6392\u540d\u8d70\u52bf';
+  // A value as Chinese readers read a large number: up to 9999 as it is, then in 万 (10^4) or
+  // 亿 (10^8) with its first four digits, cut, never rounded up: 12345 is 1.234万, 5720000 is
+  // 572万, 123456789 is 1.234亿. The order of the values never turns over.
+  function valueText(v) {
+    var digits = String(v);
+    if (digits.length <= 4 || digits.charAt(0) === '-') return digits;
+    var unit = digits.length > 8 ? 8 : 4;
+    var whole = digits.length - unit;
+    var shown = digits.slice(0, Math.max(4, whole));
+    var fraction = shown.slice(whole).replace(/0+$/, '');
+    return shown.slice(0, whole) + (fraction ? '.' + fraction : '') + (unit === 8 ? '\u4ebf' : '\u4e07');
+  }
+  // The exact value, its digits grouped by three: 5,720,000.
+  function exactText(v) {
+    return String(v).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  }
+
+  // How wide a text is, in tenths of an em, counted as the export counts it: a digit or other
+  // ASCII character a little wider than most fonts draw it, anything else a full em.
+  function tenths(text) {
+    var n = 0;
+    for (var i = 0; i < text.length; i++) n += text.charCodeAt(i) < 0x80 ? 64 : 100;
+    return Math.ceil(n / 10);
+  }
+  function em(text) {
+    var t = tenths(text);
+    return Math.floor(t / 10) + '.' + (t % 10) + 'em';
+  }
+  function widest(a, b) { return tenths(b) > tenths(a) ? b : a; }
+  // The style of the table that sizes its rank, value and movement columns to these texts.
+  function columnWidths(rank, value, move) {
+    return '--rank:' + em(rank) + ';--value:' + em(value) + ';--move:' + em(move);
+  }
+
+  // 共 n 名, and · 点击人物查看排名走势 where a tap on a row opens its chart.
+  function countText(n, hint) {
+    return '\u5171 ' + n + ' \u540d' + (hint ? ' \u00b7 \u70b9\u51fb\u4eba\u7269\u67e5\u770b\u6392\u540d\u8d70\u52bf' : '');
+  }
+  // 搜索“q”:找到 n 个人物,在 m 个排行中
+  function searchCountText(query, hits, groups) {
+    return '\u641c\u7d22\u201c' + query + '\u201d\uff1a' + (hits
+      ? '\u627e\u5230 ' + hits + ' \u4e2a\u4eba\u7269\uff0c\u5728 ' + groups + ' \u4e2a\u6392\u884c\u4e2d'
+      : '\u6ca1\u6709\u627e\u5230');
+  }
+
+  // A character's chart: from its first listed day (the history's columns before it are days
+  // before the character was ever listed), the rank now and its best with the last day it held it,
+  // and one day's rank. 0 in the history is a day off the list.
+  function firstListed(ranks) {
+    for (var k = 0; k < ranks.length; k++) if (ranks[k] > 0) return k;
+    return ranks.length;
+  }
+  // 现在第 12 名 · 最好第 3 名 (2026-12-01) / 现在未上榜 · ...
+  function chartSummary(times, ranks) {
+    var best = 0, when = '';
+    for (var k = 0; k < ranks.length; k++) {
+      if (ranks[k] > 0 && (!best || ranks[k] <= best)) { best = ranks[k]; when = times[k].slice(0, 10); }
+    }
+    var now = ranks[ranks.length - 1];
+    return (now > 0 ? '\u73b0\u5728\u7b2c ' + now + ' \u540d' : '\u73b0\u5728\u672a\u4e0a\u699c') +
+        (best ? ' \u00b7 \u6700\u597d\u7b2c ' + best + ' \u540d (' + when + ')' : '');
+  }
+  // 2026-12-05 23:00 · 第 15 名 / 2026-12-05 23:00 · 未上榜
+  function dayText(time, rank) {
+    return time + ' \u00b7 ' + (rank > 0 ? '\u7b2c ' + rank + ' \u540d' : '\u672a\u4e0a\u699c');
   }
 
   // The sentence under the tools: against which computation the movement is measured (its time
@@ -30,6 +92,8 @@ var KelvashText = (function () {
     return text;
   }
 
-  return { moveCell: moveCell, countText: countText, basisText: basisText };
+  return { moveCell: moveCell, valueText: valueText, exactText: exactText, countText: countText,
+           searchCountText: searchCountText, basisText: basisText, widest: widest,
+           columnWidths: columnWidths, firstListed: firstListed, chartSummary: chartSummary, dayText: dayText };
 })();
 if (typeof module === 'object' && module.exports) module.exports = KelvashText;

@@ -59,19 +59,31 @@
     tr.appendChild(name);
     cell(tr, 'job', texts[R.job[i]]);
     cell(tr, 'sex', texts[R.sex[i]]);
-    cell(tr, 'num value', String(R.value[i]));
+    cell(tr, 'num value', KelvashText.valueText(R.value[i])).title = KelvashText.exactText(R.value[i]);
     var move = moveOf(r, i);
     cell(tr, move[0], move[1]);
     return tr;
   }
+  // A ranking's heading among search results, over its own value: 富豪排行 · 3 | 金币 | 升降.
   function buildHeading(r, count) {
+    var R = ranking(r);
     var tr = document.createElement('tr');
     tr.className = 'group';
     var th = document.createElement('th');
-    th.colSpan = 6;
+    th.colSpan = 4;
     th.scope = 'colgroup';
-    th.textContent = ranking(r).caption + ' \u00b7 ' + count;
+    th.textContent = R.caption + ' \u00b7 ' + count;
     tr.appendChild(th);
+    var value = document.createElement('th');
+    value.className = 'num value';
+    value.scope = 'col';
+    value.textContent = R.columns[4];
+    tr.appendChild(value);
+    var move = document.createElement('th');
+    move.className = 'move';
+    move.scope = 'col';
+    move.textContent = '\u5347\u964d';  // 升降
+    tr.appendChild(move);
     return tr;
   }
   function spacer(height) {
@@ -86,18 +98,45 @@
   }
 
   // The items from `from` to `to` between their spacers.
+  // A row that the keyboard's focus is on is rebuilt like any other; the focus goes to the same
+  // item when it is still in sight, else to the first row in sight, and never falls to the
+  // document.
+  function focusedItem() {
+    var active = document.activeElement;
+    if (!active || !body.contains(active)) return -1;
+    var tr = active.closest('tr.item');
+    if (!tr) return -1;
+    return tr.k !== undefined ? tr.k : Number(tr.getAttribute('data-i'));  // the page's own rows
+  }
+  function refocus(k) {
+    var headHeight = head[0].getBoundingClientRect().height, top = body.getBoundingClientRect().top;
+    var rowTop = top + k * rowHeight;
+    if (k < first || k >= last || rowTop < headHeight || rowTop + rowHeight > window.innerHeight) {
+      k = Math.ceil((headHeight - top) / rowHeight);
+      k = Math.min(last - 1, Math.max(first, k));
+    }
+    var rows = body.rows;
+    for (var j = k - first + 1; j < rows.length; j++) {
+      var who = rows[j].querySelector('.who');
+      if (who) { who.focus({ preventScroll: true }); return; }
+    }
+  }
   function draw(from, to) {
+    var focused = focusedItem();
     first = from;
     last = to;
     var rows = document.createDocumentFragment();
     rows.appendChild(spacer(from * rowHeight));
     for (var k = from; k < to; k++) {
       var it = items[k];
-      rows.appendChild(it[1] < 0 ? buildHeading(it[0], it[2]) : buildRow(it[0], it[1]));
+      var tr = it[1] < 0 ? buildHeading(it[0], it[2]) : buildRow(it[0], it[1]);
+      tr.k = k;
+      rows.appendChild(tr);
     }
     rows.appendChild(spacer((items.length - to) * rowHeight));
     body.textContent = '';
     body.appendChild(rows);
+    if (focused >= 0) refocus(focused);
   }
   // Builds what the window shows, with half a screen around it, when it is not built yet.
   function update(force) {
@@ -105,7 +144,11 @@
     var screen = Math.ceil(window.innerHeight / rowHeight);
     var from = Math.max(0, Math.floor(-top / rowHeight));
     var to = Math.min(items.length, from + screen + 1);
-    if (!force && from >= first && to <= last) return;
+    if (!force && from >= first && to <= last) {
+      var focused = focusedItem();
+      if (focused >= 0) refocus(focused);  // a row scrolled out of sight hands on the focus
+      return;
+    }
     var margin = Math.ceil(screen / 2);
     draw(Math.max(0, from - margin), Math.min(items.length, to + margin));
   }
@@ -137,7 +180,38 @@
     return up.slice(0, CLIMBERS_SHOWN).map(function (i) { return [r, i]; });
   }
 
-  var countText = KelvashText.countText;
+  // What the line above the list says of what it shows.
+  function statusText() {
+    if (state.query) {
+      var groups = 0;
+      for (var k = 0; k < items.length; k++) if (items[k][1] < 0) groups++;
+      return KelvashText.searchCountText(search.value.trim(), items.length - groups, groups);
+    }
+    var n = ranking(state.ranking).rank.length;
+    // The hint only where a tap opens a chart: a full ranking over http.
+    return KelvashText.countText(n, n > 0 && !state.climbers && location.protocol !== 'file:');
+  }
+  // The rank, value and movement columns as wide as their widest text in what is shown, so that no
+  // figure is cut and the names get the rest. The index.html rows carry the same widths for the
+  // first ranking (written by the export with the same rule), so the first rows do not move.
+  var board = $('board'), fitted = '';
+  function fitColumns() {
+    var rank = head[0].textContent, value = head[4].textContent, move = head[5].textContent;
+    for (var k = 0; k < items.length; k++) {
+      var it = items[k], R = ranking(it[0]);
+      if (it[1] < 0) {
+        value = KelvashText.widest(value, R.columns[4]);
+        continue;
+      }
+      rank = KelvashText.widest(rank, String(R.rank[it[1]]));
+      value = KelvashText.widest(value, KelvashText.valueText(R.value[it[1]]));
+      move = KelvashText.widest(move, moveOf(it[0], it[1])[1]);
+    }
+    var widths = KelvashText.columnWidths(rank, value, move);
+    if (widths === fitted) return;
+    fitted = widths;
+    board.setAttribute('style', widths);
+  }
   function sentence() {
     var b = state.baseline;
     basis.textContent = KelvashText.basisText(!!ranking(state.ranking).move[b], b, data.times[b],
@@ -152,10 +226,14 @@
     else if (state.climbers) items = climbersOf(r);
     else items = R.rank.map(function (_, i) { return [r, i]; });
     for (var c = 0; c < 5; c++) head[c].textContent = R.columns[c];
+    // Search results come from every ranking: each group heads its own value.
+    if (state.query) head[4].textContent = '\u6570\u503c';  // 数值
+    climbers.setAttribute('aria-pressed', state.climbers && !state.query ? 'true' : 'false');
+    fitColumns();
     var note = '';
     if (state.query && !items.length) note = '\u6ca1\u6709\u627e\u5230\u8fd9\u4e2a\u540d\u5b57';  // 没有找到这个名字
     else if (!items.length) note = state.climbers && R.rank.length ? '\u6682\u65e0\u4e0a\u5347' : '\u6682\u65e0\u6570\u636e';  // 暂无上升 / 暂无数据
-    status.textContent = countText(R.rank.length);
+    status.textContent = statusText();
     empty.textContent = note;
     empty.hidden = !note;
     sentence();
@@ -182,12 +260,24 @@
   for (var t = 0; t < tabs.length; t++) {
     tabs[t].addEventListener('click', function () { select(Number(this.getAttribute('data-index')), false); });
     tabs[t].addEventListener('keydown', function (e) {
-      var step = e.key === 'ArrowRight' ? 1 : e.key === 'ArrowLeft' ? -1 : 0;
-      if (!step) return;
+      var at = Number(this.getAttribute('data-index')), to;
+      if (e.key === 'ArrowRight') to = (at + 1) % tabs.length;
+      else if (e.key === 'ArrowLeft') to = (at + tabs.length - 1) % tabs.length;
+      else if (e.key === 'Home') to = 0;
+      else if (e.key === 'End') to = tabs.length - 1;
+      else return;
       e.preventDefault();
-      select((Number(this.getAttribute('data-index')) + step + tabs.length) % tabs.length, true);
+      select(to, true);
     });
   }
+  // A mouse wheel over the strip of tabs scrolls the strip, where it has more than it shows.
+  var strip = $('tabs');
+  strip.addEventListener('wheel', function (e) {
+    if (strip.scrollWidth <= strip.clientWidth || Math.abs(e.deltaX) >= Math.abs(e.deltaY)) return;
+    var before = strip.scrollLeft;
+    strip.scrollLeft += e.deltaY * (e.deltaMode === 1 ? 16 : 1);
+    if (strip.scrollLeft !== before) e.preventDefault();
+  });
   search.addEventListener('input', function () {
     state.query = search.value.trim().toLowerCase();
     show();
@@ -200,7 +290,6 @@
   }
   climbers.addEventListener('click', function () {
     state.climbers = !state.climbers;
-    climbers.setAttribute('aria-pressed', state.climbers ? 'true' : 'false');
     if (state.query) { search.value = ''; state.query = ''; }
     show();
   });
@@ -291,6 +380,14 @@
     if (tr) openHistory(Number(tr.getAttribute('data-r')), Number(tr.getAttribute('data-i')));
   });
 
+  // The header names the time of the data, which is newer than the page after an export that
+  // stopped between the two.
+  var computed = document.querySelector('.time time');
+  if (computed && data.computed && computed.getAttribute('datetime') !== data.computed[0]) {
+    computed.setAttribute('datetime', data.computed[0]);
+    computed.textContent = data.computed[1];
+  }
+  status.className = 'status';  // a note that the data was slow to come no longer holds
   search.disabled = false;
   climbers.disabled = false;
   if (chooser) chooser.disabled = false;
@@ -313,11 +410,15 @@
     body.insertBefore(spacer(0), body.firstChild);
     body.appendChild(spacer((items.length - served) * rowHeight));
     sentence();
-    status.textContent = countText(items.length);
+    status.textContent = statusText();
+    fitColumns();
     update(false);
   } else {
     show();
   }
+  // A ranking tapped while the data was on its way (the page's loader kept it) opens now.
+  var tapped = window.KELVASH_TAPPED;
+  if (typeof tapped === 'number' && tapped >= 0 && tapped < count && tapped !== state.ranking) select(tapped, false);
   // Read the other rankings, and their names for the search, a little at a time while idle.
   var next = 0;
   var idle = window.requestIdleCallback || function (f) { return setTimeout(f, 50); };

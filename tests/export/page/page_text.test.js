@@ -30,6 +30,47 @@ test('the sentence names the baseline and its time, or that there is none yet', 
   for (const [args, sentence] of cases) assert.equal(text.basisText(...args), sentence, JSON.stringify(args));
 });
 
-test('the count line', () => {
-  assert.equal(text.countText(2000), '\u5171 2000 \u540d \u00b7 \u70b9\u51fb\u4eba\u7269\u67e5\u770b\u6392\u540d\u8d70\u52bf');
+test('large values in 万 and 亿, cut to four digits; the exact value grouped by three', () => {
+  const cases = [
+    [0, '0', '0'],
+    [150, '150', '150'],
+    [9999, '9999', '9,999'],
+    [10000, '1\u4e07', '10,000'],
+    [12345, '1.234\u4e07', '12,345'],
+    [99999, '9.999\u4e07', '99,999'],
+    [5720000, '572\u4e07', '5,720,000'],
+    [5001234, '500.1\u4e07', '5,001,234'],
+    [99999999, '9999\u4e07', '99,999,999'],
+    [100000000, '1\u4ebf', '100,000,000'],
+    [123456789, '1.234\u4ebf', '123,456,789'],
+    [4294967295, '42.94\u4ebf', '4,294,967,295'],
+  ];
+  for (const [value, shown, exact] of cases) {
+    assert.equal(text.valueText(value), shown, String(value));
+    assert.equal(text.exactText(value), exact, String(value));
+  }
+});
+
+test('the count lines: the hint only where a tap opens a chart, a search says what it found', () => {
+  assert.equal(text.countText(2000, true), '\u5171 2000 \u540d \u00b7 \u70b9\u51fb\u4eba\u7269\u67e5\u770b\u6392\u540d\u8d70\u52bf');
+  assert.equal(text.countText(0, false), '\u5171 0 \u540d');
+  assert.equal(text.searchCountText('\u738b_1', 7, 3),
+    '\u641c\u7d22\u201c\u738b_1\u201d\uff1a\u627e\u5230 7 \u4e2a\u4eba\u7269\uff0c\u5728 3 \u4e2a\u6392\u884c\u4e2d');
+  assert.equal(text.searchCountText('x', 0, 0), '\u641c\u7d22\u201cx\u201d\uff1a\u6ca1\u6709\u627e\u5230');
+});
+
+test('a chart starts on the first listed day and says the rank now and the best with its day', () => {
+  const times = ['2026-12-01 23:00', '2026-12-02 23:00', '2026-12-03 23:00', '2026-12-04 23:00', '2026-12-05 23:00'];
+  const cases = [
+    [[0, 0, 5, 3, 4], 2, '\u73b0\u5728\u7b2c 4 \u540d \u00b7 \u6700\u597d\u7b2c 3 \u540d (2026-12-04)'],
+    [[3, 0, 3, 7, 0], 0, '\u73b0\u5728\u672a\u4e0a\u699c \u00b7 \u6700\u597d\u7b2c 3 \u540d (2026-12-03)'],
+    [[0, 0, 0, 0, 9], 4, '\u73b0\u5728\u7b2c 9 \u540d \u00b7 \u6700\u597d\u7b2c 9 \u540d (2026-12-05)'],
+    [[0, 0, 0, 0, 0], 5, '\u73b0\u5728\u672a\u4e0a\u699c'],
+  ];
+  for (const [ranks, first, summary] of cases) {
+    assert.equal(text.firstListed(ranks), first, JSON.stringify(ranks));
+    assert.equal(text.chartSummary(times, ranks), summary, JSON.stringify(ranks));
+  }
+  assert.equal(text.dayText(times[1], 15), '2026-12-02 23:00 \u00b7 \u7b2c 15 \u540d');
+  assert.equal(text.dayText(times[1], 0), '2026-12-02 23:00 \u00b7 \u672a\u4e0a\u699c');
 });
