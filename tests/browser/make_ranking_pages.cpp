@@ -137,8 +137,11 @@ void WriteHistory(const ExportSnapshot& snapshot, const std::filesystem::path& w
         std::vector<int> series(kHistoryDays + 2);
         int rank = ranks[k];
         const int listedFrom = static_cast<int>(rng() % 4 == 0 ? rng() % kHistoryDays : 0);
+        // Some were off the list for a few days since, never today.
+        const int gapFrom = rng() % 3 == 0 ? listedFrom + 1 + static_cast<int>(rng() % (kHistoryDays - listedFrom)) : -1;
+        const int gapTo = std::min(kHistoryDays, gapFrom + 1 + static_cast<int>(rng() % 4));
         for (int t = kHistoryDays + 1; t >= 0; --t) {
-          series[static_cast<std::size_t>(t)] = t < listedFrom ? 0 : rank;
+          series[static_cast<std::size_t>(t)] = t < listedFrom || (t >= gapFrom && t < gapTo) ? 0 : rank;
           rank = std::max(1, rank + static_cast<int>(rng() % 41) - 20);
         }
         out.push_back('[');

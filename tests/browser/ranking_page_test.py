@@ -453,6 +453,89 @@ def check_keyboard_scroll(driver, base):
         last = state[1]
 
 
+def chart_summary(times, ranks):
+    """现在第 n 名 · 最好第 m 名 (the last day it held it), as the chart should say it."""
+    listed = [(rank, -k) for k, rank in enumerate(ranks) if rank > 0]
+    best, k = min(listed)
+    now = ranks[-1]
+    return ("\u73b0\u5728\u7b2c %d \u540d" % now if now else "\u73b0\u5728\u672a\u4e0a\u699c") + \
+        " \u00b7 \u6700\u597d\u7b2c %d \u540d (%s)" % (best, times[-k][:10])
+
+
+def day_text(time, rank):
+    return time + " \u00b7 " + ("\u7b2c %d \u540d" % rank if rank else "\u672a\u4e0a\u699c")
+
+
+def text_of(driver, selector):
+    """The text of the element, or None where there is none."""
+    found = driver.find_elements(By.CSS_SELECTOR, selector)
+    return found[0].text if found else None
+
+
+def check_chart(driver, base, web, expected):
+    """The chart of a character who joined late and was off the list for some days since: it starts
+    on the first listed day, says the rank now and the best with its day, reads out each day on the
+    arrow keys and under the pointer, and the back button closes it without leaving the page."""
+    history = json.loads((web / "history" / "0.json").read_text(encoding="utf-8"))
+    times, entries = history["times"], expected.rankings[0]["entries"]
+    names = [e["name"] for e in entries]
+
+    def late_with_gap(i):
+        series = history["rows"].get(names[i], [None])[0]
+        start = next((k for k, v in enumerate(series or []) if v), None)
+        return series and names.count(names[i]) == 1 and start and 0 in series[start:]
+    i = next(i for i in range(len(entries)) if late_with_gap(i))
+    series = history["rows"][names[i]][0]
+    start = next(k for k, v in enumerate(series) if v)
+    gap = next(k for k in range(start, len(series)) if not series[k])
+    driver.get(base + "index.html")
+    wait_ready(driver)
+    driver.execute_script("window.sameDocument = true")
+    search = driver.find_element(By.ID, "search")
+    search.send_keys(names[i])
+    settle(driver)
+    driver.find_element(By.CSS_SELECTOR, "#rows tr.item[data-r='0'][data-i='%d'] .who" % i).click()
+    WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.CSS_SELECTOR, "#chart svg"))
+    summary = text_of(driver, "#chart .summary")
+    check(summary == chart_summary(times, series), "chart summary %r, expected %r" % (summary, chart_summary(times, series)))
+    labels = [t.text for t in driver.find_elements(By.CSS_SELECTOR, "#chart svg text")]
+    check(times[start][5:10] in labels and times[0][5:10] not in labels,
+          "the chart starts on the first listed day %s: %r" % (times[start][5:10], labels))
+    value = text_of(driver, "#history-value")
+    check("{:,}".format(entries[i]["value"]) in (value or ""), "the exact value beside the chart: %r" % value)
+
+    class Readout:
+        @property
+        def text(self):
+            return text_of(driver, "#chart .readout")
+    readout = Readout()
+    check(readout.text == day_text(times[-1], series[-1]), "the readout starts on today: %r" % readout.text)
+    chart = driver.find_element(By.CSS_SELECTOR, "#chart svg")
+    chart.send_keys = lambda key: ActionChains(driver).send_keys(key).perform()
+    driver.execute_script("arguments[0].focus()", chart)
+    chart.send_keys(Keys.ARROW_LEFT)
+    check(readout.text == day_text(times[-2], series[-2]), "ArrowLeft reads the day before: %r" % readout.text)
+    chart.send_keys(Keys.HOME)
+    check(readout.text == day_text(times[start], series[start]), "Home reads the first listed day: %r" % readout.text)
+    for _ in range(gap - start):
+        chart.send_keys(Keys.ARROW_RIGHT)
+    check(readout.text == day_text(times[gap], 0), "a day off the list reads %r" % readout.text)
+    ActionChains(driver).move_to_element_with_offset(chart, chart.size["width"] // 2 - 3, 0).perform()
+    settle(driver)
+    check(readout.text == day_text(times[-1], series[-1]), "the pointer at the right end reads today: %r" % readout.text)
+    driver.save_screenshot(str(expected.shots / "web-export-chart.png"))
+    driver.back()
+    settle(driver)
+    state = driver.execute_script("return [document.getElementById('history').open, window.sameDocument === true]")
+    check(state == [False, True], "the back button closes the chart and stays on the page: %r" % state)
+    driver.find_element(By.CSS_SELECTOR, "#rows tr.item .who").click()
+    WebDriverWait(driver, 10).until(lambda d: d.execute_script("return document.getElementById('history').open"))
+    driver.find_element(By.ID, "history-close").click()
+    settle(driver)
+    state = driver.execute_script("return [document.getElementById('history').open, history.state, window.sameDocument === true]")
+    check(state == [False, None, True], "the close button closes it and takes its entry back: %r" % state)
+
+
 def status_after_loading(driver):
     """The status line once it no longer says that the data is loading, or that it still does."""
     try:
@@ -553,6 +636,7 @@ def main():
     (folder / "web-missing" / "index.html").write_bytes((web / "index.html").read_bytes())
     check_script_policy(web)
     expected = Expected(web)
+    expected.shots = shots
     server = serve(web)
     base = "http://127.0.0.1:%d/" % server.server_address[1]
 
@@ -577,6 +661,7 @@ def main():
         check_whole_figures(driver, base, expected)
         check_status_lines(driver, base)
         check_keyboard_scroll(driver, base)
+        check_chart(driver, base, web, expected)
         requests_of(driver)
         check_file(driver, folder)
         requested = requests_of(driver)

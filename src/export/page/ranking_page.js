@@ -294,7 +294,11 @@
     show();
   });
 
-  // A character's rank over the last days, from history/<ranking>.json, asked for only now.
+  // A character's rank over the last days, from history/<ranking>.json, asked for only now. The
+  // chart starts on the character's first listed day, says the rank now and the best one with its
+  // day, and reads out any day's rank on a tap, under the pointer or with the arrow keys; a day off
+  // the list is marked as such. The dialog is an entry of the browser's history, so that the back
+  // button closes it instead of leaving the page.
   var dialog = $('history'), chart = $('chart'), historyNote = $('history-note');
   var histories = {};
   var SVG = 'http://www.w3.org/2000/svg';
@@ -304,26 +308,28 @@
     if (text !== undefined) e.textContent = text;
     return e;
   }
-  function drawChart(times, ranks) {
+  function drawChart(allTimes, allRanks) {
+    var start = KelvashText.firstListed(allRanks);
+    var times = allTimes.slice(start), ranks = allRanks.slice(start);
     var W = 320, H = 170, L = 44, R = 10, T = 12, B = 28;
     var listed = ranks.filter(function (v) { return v > 0; });
     var best = Math.min.apply(null, listed), worst = Math.max.apply(null, listed);
-    if (worst === best) worst = best + 1;
+    var top = best, bottom = worst === best ? best + 1 : worst;
     var x = function (k) { return L + (times.length > 1 ? k * (W - L - R) / (times.length - 1) : (W - L - R) / 2); };
-    var y = function (v) { return T + (v - best) * (H - T - B) / (worst - best); };
-    var now = ranks[ranks.length - 1];
-    // 近期排名走势:最好第 n 名,现在第 m 名 / 现在未上榜
-    var label = '\u8fd1\u671f\u6392\u540d\u8d70\u52bf\uff1a\u6700\u597d\u7b2c ' + Math.min.apply(null, listed) + ' \u540d\uff0c' +
-        (now > 0 ? '\u73b0\u5728\u7b2c ' + now + ' \u540d' : '\u73b0\u5728\u672a\u4e0a\u699c');
-    var root = svg('svg', { viewBox: '0 0 ' + W + ' ' + H, role: 'img', 'aria-label': label });
-    root.appendChild(svg('title', {}, label));
+    var y = function (v) { return T + (v - top) * (H - T - B) / (bottom - top); };
+    var summary = document.createElement('p');
+    summary.className = 'summary';
+    summary.textContent = KelvashText.chartSummary(times, ranks);
+    chart.appendChild(summary);
+    var root = svg('svg', { viewBox: '0 0 ' + W + ' ' + H, role: 'img', tabindex: '0',
+      'aria-label': summary.textContent + '\u3002\u7528\u5de6\u53f3\u65b9\u5411\u952e\u9010\u65e5\u67e5\u770b' });  // 。用左右方向键逐日查看
     root.appendChild(svg('line', { 'class': 'axis', x1: L, y1: T, x2: W - R, y2: T }));
     root.appendChild(svg('line', { 'class': 'axis', x1: L, y1: H - B, x2: W - R, y2: H - B }));
-    root.appendChild(svg('text', { x: L - 6, y: T + 4, 'text-anchor': 'end' }, '#' + best));
-    root.appendChild(svg('text', { x: L - 6, y: H - B + 4, 'text-anchor': 'end' }, '#' + worst));
+    root.appendChild(svg('text', { x: L - 6, y: T + 4, 'text-anchor': 'end' }, '#' + top));
+    root.appendChild(svg('text', { x: L - 6, y: H - B + 4, 'text-anchor': 'end' }, '#' + bottom));
     root.appendChild(svg('text', { x: L, y: H - 8 }, times[0].slice(5, 10)));
-    root.appendChild(svg('text', { x: W - R, y: H - 8, 'text-anchor': 'end' }, times[times.length - 1].slice(5, 10)));
-    // One line per stretch of listed days: a day off the list leaves a gap.
+    if (times.length > 1) root.appendChild(svg('text', { x: W - R, y: H - 8, 'text-anchor': 'end' }, times[times.length - 1].slice(5, 10)));
+    // One line per stretch of listed days; a day off the list is a hollow mark under the chart.
     var points = [];
     function flush() {
       if (points.length > 1) root.appendChild(svg('polyline', { 'class': 'line', points: points.join(' ') }));
@@ -335,17 +341,66 @@
     }
     flush();
     for (k = 0; k < ranks.length; k++) {
-      if (ranks[k] > 0 && (k === ranks.length - 1 || ranks.length < 40)) {
+      if (ranks[k] <= 0) root.appendChild(svg('circle', { 'class': 'off', cx: x(k).toFixed(1), cy: H - B, r: 2.5 }));
+      else if (k === ranks.length - 1 || ranks.length < 40) {
         root.appendChild(svg('circle', { 'class': 'dot', cx: x(k).toFixed(1), cy: y(ranks[k]).toFixed(1), r: 3 }));
       }
     }
+    var cursor = svg('line', { 'class': 'cursor', x1: 0, y1: T, x2: 0, y2: H - B });
+    var mark = svg('circle', { 'class': 'mark', cx: 0, cy: 0, r: 4.5 });
+    root.appendChild(cursor);
+    root.appendChild(mark);
+    var readout = document.createElement('p');
+    readout.className = 'readout';
+    readout.setAttribute('aria-live', 'polite');
+    var at = ranks.length - 1;
+    function pick(k) {
+      at = Math.max(0, Math.min(ranks.length - 1, k));
+      var cx = x(at).toFixed(1);
+      cursor.setAttribute('x1', cx);
+      cursor.setAttribute('x2', cx);
+      mark.setAttribute('cx', cx);
+      mark.setAttribute('cy', ranks[at] > 0 ? y(ranks[at]).toFixed(1) : H - B);
+      readout.textContent = KelvashText.dayText(times[at], ranks[at]);
+    }
+    function pickAt(clientX) {
+      var box = root.getBoundingClientRect();
+      var vx = (clientX - box.left) * W / box.width;
+      pick(times.length > 1 ? Math.round((vx - L) * (times.length - 1) / (W - L - R)) : 0);
+    }
+    root.addEventListener('pointermove', function (e) { pickAt(e.clientX); });
+    root.addEventListener('pointerdown', function (e) { pickAt(e.clientX); });
+    root.addEventListener('keydown', function (e) {
+      var to = e.key === 'ArrowLeft' ? at - 1 : e.key === 'ArrowRight' ? at + 1
+          : e.key === 'Home' ? 0 : e.key === 'End' ? ranks.length - 1 : null;
+      if (to === null) return;
+      e.preventDefault();
+      pick(to);
+    });
     chart.appendChild(root);
+    chart.appendChild(readout);
+    pick(at);
   }
+  function closeChart() {
+    if (history.state && history.state.chart) history.back();  // its entry goes, and popstate closes it
+    else if (dialog.open) dialog.close();
+  }
+  window.addEventListener('popstate', function () {
+    if (dialog.open && !(history.state && history.state.chart)) dialog.close();
+  });
+  dialog.addEventListener('close', function () {
+    if (history.state && history.state.chart) history.back();
+  });
   function openHistory(r, i) {
     var R = ranking(r), name = R.name[i];
     $('history-title').textContent = name + ' \u00b7 ' + R.caption;
     chart.textContent = '';
-    if (!dialog.open) dialog.showModal();
+    // 等级 150 · 第 3 名: the row's exact value beside its rank
+    $('history-value').textContent = '\u7b2c ' + R.rank[i] + ' \u540d \u00b7 ' + R.columns[4] + ' ' + KelvashText.exactText(R.value[i]);
+    if (!dialog.open) {
+      history.pushState({ chart: true }, '', location.href);
+      dialog.showModal();
+    }
     if (location.protocol === 'file:') {
       historyNote.textContent = '\u5386\u53f2\u8d70\u52bf\u9700\u8981\u901a\u8fc7\u7f51\u7ad9\u670d\u52a1\u5668\u6253\u5f00';  // 历史走势需要通过网站服务器打开
       return;
@@ -367,14 +422,19 @@
         historyNote.textContent = '\u6682\u65e0\u5386\u53f2\u8bb0\u5f55';  // 暂无历史记录
         return;
       }
-      historyNote.textContent = history.times[0].slice(0, 10) + ' \u2013 ' + history.times[history.times.length - 1].slice(0, 10);
+      var start = KelvashText.firstListed(ranks);
+      if (start >= ranks.length) {
+        historyNote.textContent = '\u6682\u65e0\u5386\u53f2\u8bb0\u5f55';  // 暂无历史记录
+        return;
+      }
+      historyNote.textContent = history.times[start].slice(0, 10) + ' \u2013 ' + history.times[history.times.length - 1].slice(0, 10);
       drawChart(history.times, ranks);
     }, function () {
       delete histories[r];
       historyNote.textContent = '\u6682\u65f6\u65e0\u6cd5\u52a0\u8f7d\u5386\u53f2\u8d70\u52bf';  // 暂时无法加载历史走势
     });
   }
-  $('history-close').addEventListener('click', function () { dialog.close(); });
+  $('history-close').addEventListener('click', closeChart);
   body.addEventListener('click', function (e) {
     var tr = e.target.closest ? e.target.closest('tr.item') : null;
     if (tr) openHistory(Number(tr.getAttribute('data-r')), Number(tr.getAttribute('data-i')));
