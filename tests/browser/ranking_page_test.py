@@ -17,6 +17,7 @@ import pathlib
 import re
 import sys
 import threading
+import urllib.parse
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -536,6 +537,105 @@ def check_chart(driver, base, web, expected):
     check(state == [False, None, True], "the close button closes it and takes its entry back: %r" % state)
 
 
+def view_of(driver):
+    return driver.execute_script(
+        """
+        var tab = document.querySelector('#tabs [aria-selected=true]'), chooser = document.getElementById('baseline');
+        var rows = [].map.call(document.querySelectorAll('#rows tr.item'), function (tr) {
+          return [Number(tr.getAttribute('data-r')), Number(tr.getAttribute('data-i'))]; });
+        return {tab: Number(tab.getAttribute('data-index')), baseline: chooser.value,
+                climbers: document.getElementById('climbers').getAttribute('aria-pressed'),
+                query: document.getElementById('search').value, rows: rows.slice(0, 3)};""")
+
+
+def marked_row(driver):
+    """The highlighted row: its ranking, index, whether it and its neighbours are on the screen."""
+    return driver.execute_script(
+        """
+        var tr = document.querySelector('#rows tr.item.marked');
+        if (!tr) return null;
+        var seen = function (e) { var r = e && e.getBoundingClientRect(); return !!r && r.top >= 40 && r.bottom <= innerHeight; };
+        return [Number(tr.getAttribute('data-r')), Number(tr.getAttribute('data-i')),
+                seen(tr.previousElementSibling) && seen(tr) && seen(tr.nextElementSibling)];""")
+
+
+def check_shared_views(driver, base, expected):
+    """The address carries the view: a shared address opens it in a fresh browser, a change of view
+    rewrites it, a reload keeps it; 分享 shares or copies it; a character's row in its ranking, a
+    rank number and the way back to the top."""
+    entries = expected.rankings[0]["entries"]
+    name = entries[600]["name"]
+    fresh = new_driver()
+    try:
+        for address, wanted in (
+                ("#r=13&b=2&c=1", {"tab": 13, "baseline": "2", "climbers": "true", "query": ""}),
+                ("#r=4&q=%E7%8E%8B", {"tab": 4, "baseline": "1", "climbers": "false", "query": "\u738b"})):
+            fresh.get(base + "index.html" + address)
+            wait_ready(fresh)
+            settle(fresh)
+            view = view_of(fresh)
+            check({k: view[k] for k in wanted} == wanted, "the shared address %s opens %r" % (address, view))
+        fresh.get(base + "index.html#r=0&n=" + urllib.parse.quote(name))
+        wait_ready(fresh)
+        settle(fresh)
+        check(marked_row(fresh) == [0, 600, True], "a shared character's row with its neighbours: %r" % marked_row(fresh))
+    finally:
+        fresh.quit()
+
+    driver.get(base + "index.html")
+    wait_ready(driver)
+    driver.find_elements(By.CSS_SELECTOR, "#tabs [role=tab]")[5].click()
+    Select(driver.find_element(By.ID, "baseline")).select_by_value("0")
+    check(driver.execute_script("return location.hash") == "#r=5&b=0", "the address follows the view: %r"
+          % driver.execute_script("return location.hash"))
+    driver.refresh()
+    wait_ready(driver)
+    view = view_of(driver)
+    check(view["tab"] == 5 and view["baseline"] == "0" and view["rows"][0][0] == 5, "a reload keeps the view: %r" % view)
+
+    # 分享: the share sheet where there is one, else the address copied.
+    driver.execute_script("window.shared = null; navigator.share = function (d) { window.shared = d; return Promise.resolve(); }")
+    driver.find_element(By.ID, "share").click()
+    shared = driver.execute_script("return window.shared")
+    check(shared and shared["url"] == driver.current_url, "分享 hands the address to the share sheet: %r" % shared)
+    driver.execute_cdp_cmd("Browser.grantPermissions", {"origin": base.rstrip("/"),
+                           "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    driver.execute_script("Object.defineProperty(navigator, 'share', {value: undefined})")
+    driver.find_element(By.ID, "share").click()
+    WebDriverWait(driver, 5).until(lambda d: d.find_element(By.ID, "share-note").text)
+    note = driver.find_element(By.ID, "share-note").text
+    clip = driver.execute_async_script("var done = arguments[0]; navigator.clipboard.readText().then(done, function (e) { done(String(e)); })")
+    check(note == "\u5df2\u590d\u5236\u94fe\u63a5" and clip == driver.current_url,
+          "without a share sheet the address is copied: %r, clipboard %r" % (note, clip))
+
+    # From a search result to the row in its full ranking.
+    search = driver.find_element(By.ID, "search")
+    search.send_keys(name)
+    settle(driver)
+    driver.find_element(By.CSS_SELECTOR, "#rows tr.item[data-r='0'][data-i='600'] .who").click()
+    WebDriverWait(driver, 10).until(lambda d: d.execute_script("return document.getElementById('history').open"))
+    driver.find_element(By.ID, "history-show").click()
+    WebDriverWait(driver, 5).until(lambda d: marked_row(d) is not None)
+    settle(driver)
+    check(marked_row(driver) == [0, 600, True] and search.get_attribute("value") == "",
+          "from a search result to its row in the ranking: %r" % marked_row(driver))
+    check(driver.execute_script("return document.activeElement.closest('tr.item.marked') !== null"),
+          "the keyboard's focus is on that row")
+
+    # A rank number, then back to the top.
+    jump = driver.find_element(By.ID, "jump")
+    jump.send_keys("1500" + Keys.ENTER)
+    settle(driver)
+    mark = marked_row(driver)
+    ranks = [e["rank"] for e in entries]
+    first = next(i for i, rank in enumerate(ranks) if rank >= 1500)
+    check(mark == [0, first, True], "跳到名次 1500: row %r, expected %d" % (mark, first))
+    still(driver)
+    driver.find_element(By.ID, "to-top").click()
+    still(driver)
+    check(driver.execute_script("return scrollY") == 0, "回到顶部 goes back to the top")
+
+
 def status_after_loading(driver):
     """The status line once it no longer says that the data is loading, or that it still does."""
     try:
@@ -625,6 +725,19 @@ def requests_of(driver):
     return requested
 
 
+def new_driver():
+    """A fresh headless Chromium: no history, no storage, nothing shared with another."""
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                "--window-size=1280,900", "--lang=zh-CN", "--hide-scrollbars"):
+        options.add_argument(arg)
+    options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.set_script_timeout(10)
+    return driver
+
+
 def main():
     folder = pathlib.Path(sys.argv[1]).resolve()
     shots = pathlib.Path(sys.argv[2]).resolve()
@@ -640,14 +753,7 @@ def main():
     server = serve(web)
     base = "http://127.0.0.1:%d/" % server.server_address[1]
 
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                "--window-size=1280,900", "--lang=zh-CN", "--hide-scrollbars"):
-        options.add_argument(arg)
-    options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    driver.set_script_timeout(10)
+    driver = new_driver()
     try:
         check_desktop(driver, base, expected, shots)
         # Over http the page asks for itself, its data and the one history opened; nothing else.
@@ -662,6 +768,7 @@ def main():
         check_status_lines(driver, base)
         check_keyboard_scroll(driver, base)
         check_chart(driver, base, web, expected)
+        check_shared_views(driver, base, expected)
         requests_of(driver)
         check_file(driver, folder)
         requested = requests_of(driver)

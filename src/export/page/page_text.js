@@ -81,6 +81,37 @@ var KelvashText = (function () {
     return time + ' \u00b7 ' + (rank > 0 ? '\u7b2c ' + rank + ' \u540d' : '\u672a\u4e0a\u699c');
   }
 
+  // The view in the address's fragment, so that any static server serves it and a copied address
+  // opens the same view: #r=3&b=2&c=1&q=王&n=张三&k=1 (ranking, baseline, climbers, search, a
+  // character and which of the rows bearing that name). Anything unreadable is left out.
+  function addressOf(view) {
+    var parts = ['r=' + view.ranking];
+    if (view.baseline !== null && view.baseline !== undefined) parts.push('b=' + view.baseline);
+    if (view.climbers) parts.push('c=1');
+    if (view.query) parts.push('q=' + encodeURIComponent(view.query));
+    if (view.name !== null && view.name !== undefined) {
+      parts.push('n=' + encodeURIComponent(view.name));
+      if (view.nth) parts.push('k=' + view.nth);
+    }
+    return '#' + parts.join('&');
+  }
+  function readAddress(hash) {
+    var view = { ranking: null, baseline: null, climbers: false, query: '', name: null, nth: 0 };
+    var whole = /^(0|[1-9][0-9]{0,4})$/;
+    String(hash || '').replace(/^#/, '').split('&').forEach(function (part) {
+      var eq = part.indexOf('='), key = part.slice(0, eq), value;
+      if (eq < 0) return;
+      try { value = decodeURIComponent(part.slice(eq + 1).replace(/\+/g, ' ')); } catch (e) { return; }
+      if (key === 'r' && whole.test(value)) view.ranking = Number(value);
+      else if (key === 'b' && /^[0-2]$/.test(value)) view.baseline = Number(value);
+      else if (key === 'c') view.climbers = value === '1';
+      else if (key === 'q') view.query = value;
+      else if (key === 'n') view.name = value;
+      else if (key === 'k' && whole.test(value)) view.nth = Number(value);
+    });
+    return view;
+  }
+
   // The sentence under the tools: against which computation the movement is measured (its time
   // when known), or that there is nothing to compare with yet; and what the climbers view holds.
   function basisText(measured, baseline, time, climbersShown) {
@@ -94,6 +125,7 @@ var KelvashText = (function () {
 
   return { moveCell: moveCell, valueText: valueText, exactText: exactText, countText: countText,
            searchCountText: searchCountText, basisText: basisText, widest: widest,
-           columnWidths: columnWidths, firstListed: firstListed, chartSummary: chartSummary, dayText: dayText };
+           columnWidths: columnWidths, firstListed: firstListed, chartSummary: chartSummary, dayText: dayText,
+           addressOf: addressOf, readAddress: readAddress };
 })();
 if (typeof module === 'object' && module.exports) module.exports = KelvashText;

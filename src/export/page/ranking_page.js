@@ -20,7 +20,8 @@
   var search = $('search'), chooser = $('baseline'), climbers = $('climbers');
   var CLIMBERS_SHOWN = 100;
 
-  var state = { ranking: 0, baseline: data.baseline, climbers: false, query: '' };
+  // mark: the row shown for a shared link, a search result or a rank jumped to, highlighted.
+  var state = { ranking: 0, baseline: data.baseline, climbers: false, query: '', mark: null };
   // What the list shows: [ranking, row], or [ranking, -1, count] for the heading of a ranking's
   // search results. Only the items in and near the window are built; two spacers stand for the rest.
   var items = [];
@@ -41,7 +42,7 @@
   function buildRow(r, i) {
     var R = ranking(r);
     var tr = document.createElement('tr');
-    tr.className = 'item';
+    tr.className = state.mark && state.mark.r === r && state.mark.i === i ? 'item marked' : 'item';
     tr.setAttribute('data-r', r);
     tr.setAttribute('data-i', i);
     cell(tr, 'num rank', String(R.rank[i]));
@@ -212,6 +213,29 @@
     fitted = widths;
     board.setAttribute('style', widths);
   }
+  // The view in the address (replaced, not added: the back button leaves the page as before).
+  var addressKept = false;
+  function nthOf(r, i) {
+    var names = ranking(r).name, n = 0;
+    for (var j = 0; j < i; j++) if (names[j] === names[i]) n++;
+    return n;
+  }
+  function rowOf(r, name, nth) {
+    var names = ranking(r).name;
+    for (var i = 0; i < names.length; i++) if (names[i] === name && nth-- === 0) return i;
+    return -1;
+  }
+  function remember() {
+    if (!addressKept) return;
+    var view = { ranking: state.ranking, baseline: state.baseline === data.baseline ? null : state.baseline,
+      climbers: state.climbers && !state.query, query: state.query ? search.value.trim() : '', name: null, nth: 0 };
+    if (state.mark) {
+      view.name = ranking(state.mark.r).name[state.mark.i];
+      view.nth = nthOf(state.mark.r, state.mark.i);
+    }
+    var address = KelvashText.addressOf(view);
+    if (location.hash !== address) history.replaceState(history.state, '', address);
+  }
   function sentence() {
     var b = state.baseline;
     basis.textContent = KelvashText.basisText(!!ranking(state.ranking).move[b], b, data.times[b],
@@ -241,9 +265,10 @@
     // The list now starts in view, at its first item: build just the screenful, the quicker for
     // it; scrolling builds the rest and the margin around it.
     draw(0, Math.min(items.length, Math.ceil(window.innerHeight / rowHeight) + 1));
+    remember();
   }
 
-  function select(index, focus) {
+  function setTab(index) {
     for (var t = 0; t < tabs.length; t++) {
       var on = t === index;
       tabs[t].setAttribute('aria-selected', on ? 'true' : 'false');
@@ -251,6 +276,10 @@
     }
     panel.setAttribute('aria-labelledby', tabs[index].id);
     state.ranking = index;
+  }
+  function select(index, focus) {
+    setTab(index);
+    state.mark = null;
     if (state.query) { search.value = ''; state.query = ''; }
     show();
     // After the new rows are in, so that the one layout these need serves the rows as well.
@@ -280,6 +309,7 @@
   });
   search.addEventListener('input', function () {
     state.query = search.value.trim().toLowerCase();
+    state.mark = null;
     show();
   });
   if (chooser) {
@@ -290,8 +320,103 @@
   }
   climbers.addEventListener('click', function () {
     state.climbers = !state.climbers;
+    state.mark = null;
     if (state.query) { search.value = ''; state.query = ''; }
     show();
+  });
+
+  // A character's row inside its full ranking, in the middle of the screen with its neighbours
+  // above and below, highlighted.
+  function scrollToItem(k, focus) {
+    var y = window.pageYOffset + body.getBoundingClientRect().top + k * rowHeight - (window.innerHeight - rowHeight) / 2;
+    window.scrollTo(0, Math.max(0, Math.round(y)));
+    update(true);
+    var row = k >= first && k < last ? body.rows[k - first + 1] : null;
+    if (focus && row) row.querySelector('.who').focus({ preventScroll: true });
+  }
+  function showCharacter(r, i, focus) {
+    search.value = '';
+    state.query = '';
+    state.climbers = false;
+    setTab(r);
+    state.mark = { r: r, i: i };
+    show();
+    scrollToItem(i, focus);
+  }
+  function applyAddress() {
+    var want = KelvashText.readAddress(location.hash);
+    var b = want.baseline !== null && chooser && chooser.querySelector('option[value="' + want.baseline + '"]')
+        ? want.baseline : data.baseline;
+    if (chooser) chooser.value = String(b);
+    state.baseline = b;
+    var r = want.ranking !== null && want.ranking < count ? want.ranking : 0;
+    var i = want.name !== null ? rowOf(r, want.name, want.nth) : -1;
+    if (i >= 0) return showCharacter(r, i, false);
+    state.climbers = want.climbers;
+    search.value = want.query;
+    state.query = want.query.trim().toLowerCase();
+    state.mark = null;
+    setTab(r);
+    show();
+  }
+  window.addEventListener('hashchange', applyAddress);
+
+  // 跳到名次: the first row of that rank or below it in the ranking shown.
+  var jump = $('jump');
+  jump.addEventListener('keydown', function (e) {
+    if (e.key !== 'Enter') return;
+    e.preventDefault();
+    var wanted = Math.floor(Number(jump.value)), ranks = ranking(state.ranking).rank;
+    if (!(wanted >= 1) || !ranks.length) return;
+    var i = 0;
+    while (i < ranks.length - 1 && ranks[i] < wanted) i++;
+    showCharacter(state.ranking, i, false);
+  });
+  var toTop = $('to-top');
+  toTop.addEventListener('click', function () {
+    window.scrollTo(0, 0);
+    search.focus({ preventScroll: true });
+  });
+  window.addEventListener('scroll', function () {
+    var far = window.pageYOffset > 2 * window.innerHeight;
+    if (toTop.hidden === far) toTop.hidden = !far;
+  }, { passive: true });
+
+  // 分享: the system's share sheet where there is one, else the address copied.
+  var share = $('share'), shareNote = $('share-note'), noteTimer = 0;
+  function say(text) {
+    shareNote.textContent = text;
+    clearTimeout(noteTimer);
+    noteTimer = setTimeout(function () { shareNote.textContent = ''; }, 5000);
+  }
+  function copied(ok) {
+    // 已复制链接 / 请复制这个地址:
+    say(ok ? '\u5df2\u590d\u5236\u94fe\u63a5' : '\u8bf7\u590d\u5236\u8fd9\u4e2a\u5730\u5740\uff1a' + location.href);
+  }
+  function copyByHand(text) {
+    var area = document.createElement('textarea');
+    area.value = text;
+    area.setAttribute('readonly', '');
+    area.style.position = 'fixed';
+    area.style.opacity = '0';
+    document.body.appendChild(area);
+    area.select();
+    var ok = false;
+    try { ok = document.execCommand('copy'); } catch (e) { ok = false; }
+    document.body.removeChild(area);
+    return ok;
+  }
+  share.addEventListener('click', function () {
+    var url = location.href;
+    if (navigator.share) {
+      navigator.share({ title: document.title, url: url }).catch(function () {});
+      return;
+    }
+    if (navigator.clipboard && window.isSecureContext) {
+      navigator.clipboard.writeText(url).then(function () { copied(true); }, function () { copied(copyByHand(url)); });
+    } else {
+      copied(copyByHand(url));
+    }
   });
 
   // A character's rank over the last days, from history/<ranking>.json, asked for only now. The
@@ -385,14 +510,30 @@
     if (history.state && history.state.chart) history.back();  // its entry goes, and popstate closes it
     else if (dialog.open) dialog.close();
   }
+  // 在排行中查看: once the dialog and its entry are gone, the row in its full ranking.
+  var shownRow = null, pendingRow = null;
+  function afterChart() {
+    if (!pendingRow || dialog.open || (history.state && history.state.chart)) return;
+    var row = pendingRow;
+    pendingRow = null;
+    // After the browser has put back the scroll position of the entry it went back to.
+    setTimeout(function () { showCharacter(row[0], row[1], true); }, 0);
+  }
+  $('history-show').addEventListener('click', function () {
+    pendingRow = shownRow;
+    closeChart();
+  });
   window.addEventListener('popstate', function () {
     if (dialog.open && !(history.state && history.state.chart)) dialog.close();
+    afterChart();
   });
   dialog.addEventListener('close', function () {
     if (history.state && history.state.chart) history.back();
+    else afterChart();
   });
   function openHistory(r, i) {
     var R = ranking(r), name = R.name[i];
+    shownRow = [r, i];
     $('history-title').textContent = name + ' \u00b7 ' + R.caption;
     chart.textContent = '';
     // 等级 150 · 第 3 名: the row's exact value beside its rank
@@ -450,6 +591,8 @@
   status.className = 'status';  // a note that the data was slow to come no longer holds
   search.disabled = false;
   climbers.disabled = false;
+  jump.disabled = false;
+  share.disabled = false;
   if (chooser) chooser.disabled = false;
   // A browser that restores the form on going back may have kept the player's choices.
   if (search.value) state.query = search.value.trim().toLowerCase();
@@ -476,9 +619,12 @@
   } else {
     show();
   }
-  // A ranking tapped while the data was on its way (the page's loader kept it) opens now.
+  // A ranking tapped while the data was on its way (the page's loader kept it) opens now; else
+  // the view that the address names, if any. From now on the address follows the view.
   var tapped = window.KELVASH_TAPPED;
+  addressKept = true;
   if (typeof tapped === 'number' && tapped >= 0 && tapped < count && tapped !== state.ranking) select(tapped, false);
+  else if (location.hash.length > 1) applyAddress();
   // Read the other rankings, and their names for the search, a little at a time while idle.
   var next = 0;
   var idle = window.requestIdleCallback || function (f) { return setTimeout(f, 50); };

@@ -74,3 +74,26 @@ test('a chart starts on the first listed day and says the rank now and the best 
   assert.equal(text.dayText(times[1], 15), '2026-12-02 23:00 \u00b7 \u7b2c 15 \u540d');
   assert.equal(text.dayText(times[1], 0), '2026-12-02 23:00 \u00b7 \u672a\u4e0a\u699c');
 });
+
+test('the view in the address: written, read back, and anything unreadable left out', () => {
+  const views = [
+    [{ ranking: 0, baseline: null, climbers: false, query: '', name: null, nth: 0 }, '#r=0'],
+    [{ ranking: 13, baseline: 2, climbers: true, query: '', name: null, nth: 0 }, '#r=13&b=2&c=1'],
+    [{ ranking: 1, baseline: null, climbers: false, query: '\u738b_1 &#=', name: null, nth: 0 },
+      '#r=1&q=%E7%8E%8B_1%20%26%23%3D'],
+    [{ ranking: 0, baseline: 1, climbers: false, query: '', name: '</script>&k=2', nth: 1 },
+      '#r=0&b=1&n=%3C%2Fscript%3E%26k%3D2&k=1'],
+  ];
+  for (const [view, address] of views) {
+    assert.equal(text.addressOf(view), address);
+    assert.deepEqual(text.readAddress(address), view, address);
+  }
+  const odd = [
+    ['', {}],
+    ['#r=x&b=7&k=-1&q=%E0%A4%A', {}],
+    ['#r=99999&b=0&c=0&zz=1', { ranking: 99999, baseline: 0 }],
+    ['#q=a+b', { query: 'a b' }],
+  ];
+  const none = { ranking: null, baseline: null, climbers: false, query: '', name: null, nth: 0 };
+  for (const [address, view] of odd) assert.deepEqual(text.readAddress(address), { ...none, ...view }, address);
+});
