@@ -636,6 +636,20 @@ def check_shared_views(driver, base, expected):
     check(driver.execute_script("return scrollY") == 0, "回到顶部 goes back to the top")
 
 
+def check_updated_ago(driver, base):
+    """The header says how long ago the rankings were computed, by the reader's clock."""
+    for now, words in (("2026-12-16T06:05:30Z", "5 \u5206\u949f\u524d"), ("2026-12-16T09:00:00Z", "3 \u5c0f\u65f6\u524d")):
+        script = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+            "source": "Date.now = function () { return Date.parse('%s'); };" % now})
+        try:
+            driver.get(base + "index.html")
+            wait_ready(driver)
+            ago = text_of(driver, "#ago")
+            check(ago == "\u00b7 \u66f4\u65b0\u4e8e " + words, "at %s the header says %r" % (now, ago))
+        finally:
+            driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script["identifier"]})
+
+
 def status_after_loading(driver):
     """The status line once it no longer says that the data is loading, or that it still does."""
     try:
@@ -769,6 +783,7 @@ def main():
         check_keyboard_scroll(driver, base)
         check_chart(driver, base, web, expected)
         check_shared_views(driver, base, expected)
+        check_updated_ago(driver, base)
         requests_of(driver)
         check_file(driver, folder)
         requested = requests_of(driver)

@@ -112,6 +112,17 @@ var KelvashText = (function () {
     return view;
   }
 
+  // 更新于 5 分钟前: how long ago the rankings were computed, from the times in milliseconds; a
+  // computation that a clock puts ahead of the reader's is 刚刚 (just now).
+  function agoText(computed, now) {
+    var minutes = Math.floor((now - computed) / 60000);
+    var text = minutes < 1 ? '\u521a\u521a'  // 刚刚
+        : minutes < 60 ? minutes + ' \u5206\u949f\u524d'  // 分钟前
+        : minutes < 48 * 60 ? Math.floor(minutes / 60) + ' \u5c0f\u65f6\u524d'  // 小时前
+        : Math.floor(minutes / 1440) + ' \u5929\u524d';  // 天前
+    return '\u66f4\u65b0\u4e8e ' + text;  // 更新于
+  }
+
   // The sentence under the tools: against which computation the movement is measured (its time
   // when known), or that there is nothing to compare with yet; and what the climbers view holds.
   function basisText(measured, baseline, time, climbersShown) {
@@ -126,6 +137,6 @@ var KelvashText = (function () {
   return { moveCell: moveCell, valueText: valueText, exactText: exactText, countText: countText,
            searchCountText: searchCountText, basisText: basisText, widest: widest,
            columnWidths: columnWidths, firstListed: firstListed, chartSummary: chartSummary, dayText: dayText,
-           addressOf: addressOf, readAddress: readAddress };
+           addressOf: addressOf, readAddress: readAddress, agoText: agoText };
 })();
 if (typeof module === 'object' && module.exports) module.exports = KelvashText;

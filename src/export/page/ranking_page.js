@@ -588,6 +588,14 @@
     computed.setAttribute('datetime', data.computed[0]);
     computed.textContent = data.computed[1];
   }
+  // 更新于 5 分钟前, kept current while the page is open.
+  var ago = $('ago');
+  function sayAgo() {
+    var at = data.computed ? Date.parse(data.computed[0]) : NaN;
+    ago.textContent = isNaN(at) ? '' : '\u00b7 ' + KelvashText.agoText(at, Date.now());
+  }
+  sayAgo();
+  setInterval(sayAgo, 30000);
   status.className = 'status';  // a note that the data was slow to come no longer holds
   search.disabled = false;
   climbers.disabled = false;

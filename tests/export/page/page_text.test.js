@@ -97,3 +97,14 @@ test('the view in the address: written, read back, and anything unreadable left 
   const none = { ranking: null, baseline: null, climbers: false, query: '', name: null, nth: 0 };
   for (const [address, view] of odd) assert.deepEqual(text.readAddress(address), { ...none, ...view }, address);
 });
+
+test('how long ago the rankings were computed', () => {
+  const at = Date.parse('2026-12-16T14:00:00+08:00'), minute = 60000;
+  const cases = [
+    [-5 * minute, '\u521a\u521a'], [0, '\u521a\u521a'], [59999, '\u521a\u521a'],
+    [minute, '1 \u5206\u949f\u524d'], [59 * minute + 59999, '59 \u5206\u949f\u524d'],
+    [60 * minute, '1 \u5c0f\u65f6\u524d'], [47 * 60 * minute + 59 * minute, '47 \u5c0f\u65f6\u524d'],
+    [48 * 60 * minute, '2 \u5929\u524d'], [10 * 1440 * minute, '10 \u5929\u524d'],
+  ];
+  for (const [since, words] of cases) assert.equal(text.agoText(at, at + since), '\u66f4\u65b0\u4e8e ' + words, String(since));
+});
