@@ -586,6 +586,10 @@ def check_shared_views(driver, base, expected):
     wait_ready(driver)
     driver.find_elements(By.CSS_SELECTOR, "#tabs [role=tab]")[5].click()
     Select(driver.find_element(By.ID, "baseline")).select_by_value("0")
+    try:
+        WebDriverWait(driver, 5).until(lambda d: d.execute_script("return location.hash") == "#r=5&b=0")
+    except TimeoutException:
+        pass
     check(driver.execute_script("return location.hash") == "#r=5&b=0", "the address follows the view: %r"
           % driver.execute_script("return location.hash"))
     driver.refresh()

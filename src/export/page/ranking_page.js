@@ -196,10 +196,12 @@
   // figure is cut and the names get the rest. The index.html rows carry the same widths for the
   // first ranking (written by the export with the same rule), so the first rows do not move.
   var board = $('board'), fitted = '';
-  function fitColumns() {
-    var rank = head[0].textContent, value = head[4].textContent, move = head[5].textContent;
-    for (var k = 0; k < items.length; k++) {
-      var it = items[k], R = ranking(it[0]);
+  // A full ranking's widest texts per baseline, found once: a tab switch then only looks them up.
+  var widestOf = {};
+  function widestTexts(list) {
+    var rank = '', value = '', move = '';
+    for (var k = 0; k < list.length; k++) {
+      var it = list[k], R = ranking(it[0]);
       if (it[1] < 0) {
         value = KelvashText.widest(value, R.columns[4]);
         continue;
@@ -207,6 +209,25 @@
       rank = KelvashText.widest(rank, String(R.rank[it[1]]));
       value = KelvashText.widest(value, KelvashText.valueText(R.value[it[1]]));
       move = KelvashText.widest(move, moveOf(it[0], it[1])[1]);
+    }
+    return [rank, value, move];
+  }
+  function widestIn(r) {
+    var key = r + ':' + state.baseline;
+    if (!widestOf[key]) widestOf[key] = widestTexts(ranking(r).rank.map(function (_, i) { return [r, i]; }));
+    return widestOf[key];
+  }
+  // What is shown is a full ranking, a part of it (the climbers) or parts of several (a search):
+  // the widest texts of the rankings it comes from hold for it too.
+  function fitColumns() {
+    var rank = head[0].textContent, value = head[4].textContent, move = head[5].textContent;
+    var from = [state.ranking];
+    if (state.query) from = items.filter(function (it) { return it[1] < 0; }).map(function (it) { return it[0]; });
+    for (var k = 0; k < from.length; k++) {
+      var texts = widestIn(from[k]);
+      rank = KelvashText.widest(rank, texts[0]);
+      value = KelvashText.widest(KelvashText.widest(value, texts[1]), ranking(from[k]).columns[4]);
+      move = KelvashText.widest(move, texts[2]);
     }
     var widths = KelvashText.columnWidths(rank, value, move);
     if (widths === fitted) return;
@@ -225,7 +246,16 @@
     for (var i = 0; i < names.length; i++) if (names[i] === name && nth-- === 0) return i;
     return -1;
   }
+  // Written a moment after the view settles, not on every keystroke or tab: the browser takes its
+  // time over each change of address, and a player typing a name should not wait for it.
+  var rememberTimer = 0;
   function remember() {
+    if (!addressKept) return;
+    clearTimeout(rememberTimer);
+    rememberTimer = setTimeout(writeAddress, 250);
+  }
+  function writeAddress() {
+    clearTimeout(rememberTimer);
     if (!addressKept) return;
     var view = { ranking: state.ranking, baseline: state.baseline === data.baseline ? null : state.baseline,
       climbers: state.climbers && !state.query, query: state.query ? search.value.trim() : '', name: null, nth: 0 };
@@ -407,6 +437,7 @@
     return ok;
   }
   share.addEventListener('click', function () {
+    writeAddress();
     var url = location.href;
     if (navigator.share) {
       navigator.share({ title: document.title, url: url }).catch(function () {});
@@ -539,6 +570,7 @@
     // 等级 150 · 第 3 名: the row's exact value beside its rank
     $('history-value').textContent = '\u7b2c ' + R.rank[i] + ' \u540d \u00b7 ' + R.columns[4] + ' ' + KelvashText.exactText(R.value[i]);
     if (!dialog.open) {
+      writeAddress();  // the entry under the chart's names the view it goes back to
       history.pushState({ chart: true }, '', location.href);
       dialog.showModal();
     }
@@ -638,6 +670,7 @@
   var idle = window.requestIdleCallback || function (f) { return setTimeout(f, 50); };
   idle(function prepare() {
     if (next >= count) return;
+    widestIn(next);
     lowerNamesOf(next++);
     idle(prepare);
   });
