@@ -251,6 +251,10 @@ def check_desktop(driver, base, expected, shots):
         wanted, len(hits), len(expected_groups))
     check(status == wanted_status, "the count line of a search: %r, expected %r" % (status, wanted_status))
     search.clear()
+    search.send_keys(wanted[:4])
+    settle(driver)
+    driver.save_screenshot(str(shots / "web-export-search.png"))
+    search.clear()
     search.send_keys("no such name at all")
     settle(driver)
     check(driver.find_element(By.ID, "empty").text == NO_MATCH and not rendered_rows(driver), "a search without match")
@@ -271,7 +275,6 @@ def check_desktop(driver, base, expected, shots):
     check(("\u73b0\u5728\u7b2c %s \u540d" % entries[shared]["rank"]) in label,
           "the chart of row %d ends at its rank %s: %r" % (shared, entries[shared]["rank"], label))
     check(driver.find_element(By.ID, "history-title").text.startswith(entries[shared]["name"]), "the chart's title")
-    driver.save_screenshot(str(shots / "web-export-history.png"))
     driver.find_element(By.ID, "history-close").click()
     check(not driver.execute_script("return document.getElementById('history').open"), "the close button closes it")
 
