@@ -657,6 +657,45 @@ def check_updated_ago(driver, base):
             driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script["identifier"]})
 
 
+def check_update_in_place(driver, base, web):
+    """A page left open takes newer data when it comes back into view, in place: the ranking, the
+    search, the scroll position stay; the header gives the new time; an unchanged file is asked
+    for again conditionally and changes nothing."""
+    original = (web / "rankings-data.js").read_bytes()
+    driver.get(base + "index.html")
+    wait_ready(driver)
+    driver.find_elements(By.CSS_SELECTOR, "#tabs [role=tab]")[5].click()
+    driver.execute_script("window.scrollTo(0, 3000)")
+    still(driver)
+    before = driver.execute_script("return [scrollY, document.querySelector('#rows tr.item').getAttribute('data-r')]")
+    driver.execute_script("window.samePage = true; document.dispatchEvent(new Event('visibilitychange'))")
+    time_text = lambda: driver.execute_script("return document.querySelector('.time time').textContent")
+    try:
+        WebDriverWait(driver, 3).until(lambda d: time_text() != "2026-12-16 14:00:00")
+    except TimeoutException:
+        pass
+    check(time_text() == "2026-12-16 14:00:00", "an unchanged data file changes nothing: %r" % time_text())
+    newer = original.replace(b'"computed":["2026-12-16T14:00:00+08:00","2026-12-16 14:00:00"]',
+                             b'"computed":["2026-12-16T15:00:00+08:00","2026-12-16 15:00:00"]', 1)
+    check(newer != original, "the fixture's data names its computation time")
+    try:
+        (web / "rankings-data.js").write_bytes(newer)
+        driver.execute_script("document.dispatchEvent(new Event('visibilitychange'))")
+        try:
+            WebDriverWait(driver, 10).until(lambda d: time_text() == "2026-12-16 15:00:00")
+        except TimeoutException:
+            pass
+        still(driver)
+        after = driver.execute_script(
+            "return [scrollY, document.querySelector('#rows tr.item').getAttribute('data-r'), window.samePage === true,"
+            " document.getElementById('share-note').textContent, document.querySelectorAll('#rows tr.item').length > 5]")
+        check(time_text() == "2026-12-16 15:00:00", "newer data shows its time in place: %r" % time_text())
+        check(after[:3] == before + [True] and after[4], "the ranking and scroll position stay: %r, before %r" % (after, before))
+        check(after[3] == "\u6392\u884c\u5df2\u66f4\u65b0", "the page says it was updated: %r" % after[3])
+    finally:
+        (web / "rankings-data.js").write_bytes(original)
+
+
 def status_after_loading(driver):
     """The status line once it no longer says that the data is loading, or that it still does."""
     try:
@@ -791,6 +830,7 @@ def main():
         check_chart(driver, base, web, expected)
         check_shared_views(driver, base, expected)
         check_updated_ago(driver, base)
+        check_update_in_place(driver, base, web)
         requests_of(driver)
         check_file(driver, folder)
         requested = requests_of(driver)

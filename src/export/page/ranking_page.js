@@ -4,6 +4,11 @@
 // markup.
 (function () {
   'use strict';
+  // Newer data loaded into a page already showing: that page takes it in place.
+  if (window.KelvashPageUpdate) {
+    window.KelvashPageUpdate(window.KELVASH_DATA);
+    return;
+  }
   var data = window.KELVASH_DATA;
   var texts = data.texts, count = data.rankings.length;
   // Each ranking is JSON text, read the first time it is needed: the page does not stall reading
@@ -271,7 +276,7 @@
     basis.textContent = KelvashText.basisText(!!ranking(state.ranking).move[b], b, data.times[b],
                                               state.climbers && !state.query ? CLIMBERS_SHOWN : 0);
   }
-  function show() {
+  function show(keepScroll) {
     var r = state.ranking, R = ranking(r);
     // Measured before anything changes, so the browser answers from the layout it already has
     // instead of laying the page out an extra time.
@@ -291,6 +296,11 @@
     empty.textContent = note;
     empty.hidden = !note;
     sentence();
+    if (keepScroll) {
+      update(true);
+      remember();
+      return;
+    }
     if (top < 0) window.scrollBy(0, top);
     // The list now starts in view, at its first item: build just the screenful, the quicker for
     // it; scrolling builds the rest and the margin around it.
@@ -668,17 +678,63 @@
   // Read the other rankings, and their names for the search, a little at a time while idle.
   var next = 0;
   var idle = window.requestIdleCallback || function (f) { return setTimeout(f, 50); };
-  idle(function prepare() {
+  function prepare() {
     if (next >= count) return;
     widestIn(next);
     lowerNamesOf(next++);
     idle(prepare);
-  });
+  }
+  idle(prepare);
   // The height of a built row, for the spacers.
   var built = body.querySelector('tr.item, tr.group');
   if (built && Math.abs(built.getBoundingClientRect().height - rowHeight) > 0.5) {
     rowHeight = built.getBoundingClientRect().height;
     update(true);
   }
+
+  // A page left open checks for newer data while it is seen: every two minutes and when it comes
+  // back into view. The request is conditional (the browser revalidates its copy), so an unchanged
+  // file costs the server a 304; newer data is then loaded and shown in place, keeping the
+  // ranking, the search, the scroll position and a highlighted row.
+  var checking = false;
+  function checkForUpdate() {
+    if (checking || document.visibilityState !== 'visible' || location.protocol === 'file:') return;
+    checking = true;
+    fetch('rankings-data.js', { cache: 'no-cache' }).then(function (response) {
+      return response.ok ? response.text() : '';
+    }).then(function (text) {
+      checking = false;
+      var found = /"computed":\["([^"]*)"/.exec(text.slice(0, 400));
+      if (!found || !data.computed || found[1] === data.computed[0]) return;
+      var script = document.createElement('script');
+      script.src = 'rankings-data.js';
+      document.body.appendChild(script);
+    }, function () { checking = false; });
+  }
+  setInterval(checkForUpdate, 120000);
+  document.addEventListener('visibilitychange', checkForUpdate);
+  window.KelvashPageUpdate = function (next) {
+    var marked = state.mark ? [ranking(state.mark.r).name[state.mark.i], nthOf(state.mark.r, state.mark.i)] : null;
+    data = next;
+    texts = data.texts;
+    parsed = [];
+    lowerNames = [];
+    widestOf = {};
+    histories = {};
+    state.mark = null;
+    if (marked) {
+      var i = rowOf(state.ranking, marked[0], marked[1]);
+      if (i >= 0) state.mark = { r: state.ranking, i: i };
+    }
+    if (computed && data.computed) {
+      computed.setAttribute('datetime', data.computed[0]);
+      computed.textContent = data.computed[1];
+    }
+    sayAgo();
+    show(true);
+    say('\u6392\u884c\u5df2\u66f4\u65b0');  // 排行已更新
+    next = 0;
+    idle(prepare);
+  };
   document.documentElement.setAttribute('data-ready', 'true');
 })();
