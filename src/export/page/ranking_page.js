@@ -635,6 +635,7 @@
   function sayAgo() {
     var at = data.computed ? Date.parse(data.computed[0]) : NaN;
     ago.textContent = isNaN(at) ? '' : '\u00b7 ' + KelvashText.agoText(at, Date.now());
+    ago.className = '';
   }
   sayAgo();
   setInterval(sayAgo, 30000);
