@@ -9,7 +9,7 @@ packages=(
   g++-i686-linux-gnu qemu-user-static libc6-i386
   wine wine64 xvfb fonts-wqy-microhei locales
   chromium chromium-driver python3-selenium
-  python3 unzip
+  python3 unzip nodejs
 )
 
 missing=()

@@ -16,6 +16,10 @@ rm -rf build/native/ranking-pages
 build/native/bin/make_ranking_pages build/native/ranking-pages >/dev/null
 /usr/bin/python3 tests/browser/ranking_page_test.py build/native/ranking-pages docs
 
+step "the page's own files: syntax, and their pure parts under Node's test runner"
+for script in src/export/page/*.js; do node --check "$script"; done
+node --test tests/export/page/
+
 step "unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 build_tree asan -DCMAKE_BUILD_TYPE=Debug -DKELVASH_SANITIZE=ON -DKELVASH_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -4,6 +4,7 @@
 // rows and the script that shows them. The page asks for nothing outside its folder; every text
 // from the database is escaped, and the script puts names in as text, never as markup.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,12 @@ void RenderRankingPage(const ExportSnapshot& snapshot, std::string& out);
 // it has shown its first rows (a <script src> works from a file as well as over http).
 inline constexpr std::string_view kPageDataFileName = "rankings-data.js";
 void RenderRankingData(const ExportSnapshot& snapshot, std::string& out);
+
+// A value as the page shows it (UTF-8): up to 9999 as it is, then in 万 or 亿 with its first four
+// digits, cut ("572万", "1.234亿"); and exactly, its digits grouped by three ("5,720,000"). The page's
+// script (page_text.js) writes the same texts for the rows it builds.
+std::string ValueText(std::uint32_t value);
+std::string ExactValueText(std::uint32_t value);
 
 // UTF-8 text as HTML character data or attribute value.
 std::string HtmlEscape(std::string_view utf8);

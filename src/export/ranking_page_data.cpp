@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "export/page/page_text_js.h"
+#include "export/page/ranking_page_js.h"
 #include "export/ranking_page.h"
 #include "export/rankings_json.h"
 
@@ -10,9 +12,6 @@ namespace kelvash::web {
 
 namespace {
 
-constexpr std::string_view kScript =
-#include "export/ranking_page_script.inc"
-    ;
 
 void AppendNumber(std::string& out, long long value) {
   char digits[24];
@@ -126,9 +125,16 @@ void RenderRankingData(const ExportSnapshot& snapshot, std::string& out) {
   std::size_t rows = 0;
   for (const ExportRanking& r : snapshot.Rankings) rows += r.Rows.size();
   out.clear();
-  out.reserve(kScript.size() + 4096 + rows * 40);
+  out.reserve(kPageTextJs.size() + kRankingPageJs.size() + 4096 + rows * 40);
   out += "window.KELVASH_DATA={\"baseline\":";
   AppendNumber(out, static_cast<long long>(snapshot.DefaultBaseline));
+  // When these rankings were computed, as the page's header gives it (its datetime attribute, its
+  // text): the header then always names the time of the rows shown.
+  out += ",\"computed\":[";
+  AppendScriptString(out, platform::FormatIso8601(snapshot.Info.ComputedAt));
+  out.push_back(',');
+  AppendScriptString(out, platform::FormatDateTime(snapshot.Info.ComputedAt));
+  out.push_back(']');
   out += ",\"times\":[";
   for (std::size_t b = 0; b < kBaselineCount; ++b) {
     if (b) out.push_back(',');
@@ -155,7 +161,9 @@ void RenderRankingData(const ExportSnapshot& snapshot, std::string& out) {
     AppendScriptString(out, texts[i]);
   }
   out += "]};\n";
-  out += kScript;
+  // The script that shows the data, its pure texts first.
+  out += kPageTextJs;
+  out += kRankingPageJs;
 }
 
 }  // namespace kelvash::web

@@ -2,8 +2,8 @@
 //   FOLDER/web         fourteen rankings of COUNT rows each (default 2000), with movement against
 //                      all three baselines, shared ranks, a name held by two characters, names that
 //                      a careless page would run as markup, and history/<index>.json for each ranking
-//   FOLDER/web-stale   web's data beside the page of another computation (each ranking's rows
-//                      turned by one)
+//   FOLDER/web-stale   web's data beside the page of the computation an hour before (each
+//                      ranking's rows turned by one)
 //   FOLDER/web-empty   the first computation of a server where nobody is ranked
 // and FOLDER/web/expected-moves.json, each row's movement per baseline as the browser test expects it.
 
@@ -64,6 +64,8 @@ Movement RandomMove(std::mt19937_64& rng, int rank) {
   const auto roll = rng() % 100;
   if (roll < 6) return {MoveKind::New, 0};
   if (roll < 40) return {MoveKind::Same, 0};
+  // Now and then a climb of a thousand places and more, as the climbers view is made to show.
+  if (roll >= 97 && rank > 1000) return {MoveKind::Up, rank - 1 - static_cast<int>(rng() % 100)};
   const int places = 1 + static_cast<int>(rng() % 60);
   if (roll < 70 && rank > places) return {MoveKind::Up, places};
   return {MoveKind::Down, places};
@@ -81,7 +83,8 @@ ExportSnapshot MakeSnapshot(std::size_t count) {
   const char* const genders[] = {"\xE7\x94\xB7", "\xE5\xA5\xB3"};
   std::mt19937_64 rng(2026);
   for (web::ExportRanking& r : snapshot.Rankings) {
-    std::uint32_t value = 5000000 + static_cast<std::uint32_t>(rng() % 1000);
+    // Values in the millions (shown in 万); one ranking's in the hundreds of millions (in 亿).
+    std::uint32_t value = (r.Index == 2 ? 123456789u : 5000000u) + static_cast<std::uint32_t>(rng() % 1000);
     for (std::size_t i = 0; i < count; ++i) {
       web::ExportRow& row = r.Rows.emplace_back();
       if (r.Index % 13 == 0 && i < std::size(kHostileNames)) {
@@ -134,8 +137,11 @@ void WriteHistory(const ExportSnapshot& snapshot, const std::filesystem::path& w
         std::vector<int> series(kHistoryDays + 2);
         int rank = ranks[k];
         const int listedFrom = static_cast<int>(rng() % 4 == 0 ? rng() % kHistoryDays : 0);
+        // Some were off the list for a few days since, never today.
+        const int gapFrom = rng() % 3 == 0 ? listedFrom + 1 + static_cast<int>(rng() % (kHistoryDays - listedFrom)) : -1;
+        const int gapTo = std::min(kHistoryDays, gapFrom + 1 + static_cast<int>(rng() % 4));
         for (int t = kHistoryDays + 1; t >= 0; --t) {
-          series[static_cast<std::size_t>(t)] = t < listedFrom ? 0 : rank;
+          series[static_cast<std::size_t>(t)] = t < listedFrom || (t >= gapFrom && t < gapTo) ? 0 : rank;
           rank = std::max(1, rank + static_cast<int>(rng() % 41) - 20);
         }
         out.push_back('[');
@@ -204,6 +210,7 @@ int main(int argc, char** argv) {
 
   // A page from another computation beside this one's data: an export that stopped between them.
   ExportSnapshot other = snapshot;
+  other.Info.ComputedAt.hour -= 1;
   for (auto& r : other.Rankings) std::rotate(r.Rows.begin(), r.Rows.begin() + 1, r.Rows.end());
   std::string buffer;
   web::RenderRankingPage(other, buffer);

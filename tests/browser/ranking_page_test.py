@@ -17,10 +17,15 @@ import pathlib
 import re
 import sys
 import threading
+import urllib.parse
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 failures = []
@@ -29,6 +34,20 @@ HISTORY_NEEDS_SERVER = "\u5386\u53f2\u8d70\u52bf\u9700\u8981\u901a\u8fc7\u7f51\u
 NO_MATCH = "\u6ca1\u6709\u627e\u5230\u8fd9\u4e2a\u540d\u5b57"
 NO_DATA = "\u6682\u65e0\u6570\u636e"
 LOADING = "\u6b63\u5728\u52a0\u8f7d\u5168\u90e8\u6392\u884c\u2026"
+HINT = "\u70b9\u51fb\u4eba\u7269\u67e5\u770b\u6392\u540d\u8d70\u52bf"  # 点击人物查看排名走势
+VALUE = "\u6570\u503c"  # 数值
+MOVE = "\u5347\u964d"  # 升降
+
+
+def zh_value(v):
+    """A value as a Chinese reader reads it: 9999, 1.234万, 572万, 1.234亿 (first four digits, cut)."""
+    if v < 10000:
+        return str(v)
+    unit, sign = (10 ** 8, "\u4ebf") if v >= 10 ** 8 else (10 ** 4, "\u4e07")
+    whole = v // unit
+    decimals = max(0, 4 - len(str(whole)))
+    fraction = str(v % unit).zfill(len(str(unit)) - 1)[:decimals].rstrip("0")
+    return str(whole) + ("." + fraction if fraction else "") + sign
 
 
 def check(condition, message):
@@ -38,13 +57,26 @@ def check(condition, message):
 
 
 class Server(http.server.SimpleHTTPRequestHandler):
-    """The export folder over http; rankings-data.js can be withheld to see the page before it."""
+    """The export folder over http; rankings-data.js can be withheld (404), cut short, or held back
+    until released, to see the page before it."""
     withhold_data = False
+    cut_data = False
+    release_data = threading.Event()
 
     def do_GET(self):
-        if self.path.startswith("/rankings-data.js") and Server.withhold_data:
-            self.send_error(404)
-            return
+        if self.path.startswith("/rankings-data.js"):
+            Server.release_data.wait(30)
+            if Server.withhold_data:
+                self.send_error(404)
+                return
+            if Server.cut_data:
+                body = (pathlib.Path(self.directory) / "rankings-data.js").read_bytes()[:50000]
+                self.send_response(200)
+                self.send_header("Content-Type", "text/javascript")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+                return
         super().do_GET()
 
     def end_headers(self):
@@ -72,7 +104,8 @@ def rendered_rows(driver):
             var who = tr.cells[c].querySelector('.who');
             cells.push((who || tr.cells[c]).textContent);
           }
-          out.push([Number(tr.getAttribute('data-r')), Number(tr.getAttribute('data-i')), cells]);
+          out.push([Number(tr.getAttribute('data-r')), Number(tr.getAttribute('data-i')), cells,
+                    tr.querySelector('td.value').title]);
         });
         return out;""")
 
@@ -92,6 +125,18 @@ def settle(driver):
         "var done = arguments[0]; requestAnimationFrame(function () { requestAnimationFrame(function () { done(); }); });")
 
 
+def still(driver):
+    """Waits until the page has stopped scrolling (a key may scroll it smoothly), then settles."""
+    last = None
+    for _ in range(50):
+        settle(driver)
+        y = driver.execute_script("return scrollY")
+        if y == last:
+            break
+        last = y
+    settle(driver)
+
+
 class Expected:
     def __init__(self, web):
         self.data = json.loads((web / "rankings.json").read_text(encoding="utf-8"))
@@ -100,16 +145,19 @@ class Expected:
 
     def row(self, r, i, baseline):
         e = self.rankings[r]["entries"][i]
-        return [str(e["rank"]), e["name"], e["profession"], e["gender"], str(e["value"]), self.moves[r][i][baseline]]
+        return [str(e["rank"]), e["name"], e["profession"], e["gender"], zh_value(e["value"]), self.moves[r][i][baseline]]
 
     def check_rows(self, rows, baseline, what):
         check(len(rows) > 0, "%s: rows are shown" % what)
+        inexact = [(r, i) for r, i, _, title in rows if title != "{:,}".format(self.rankings[r]["entries"][i]["value"])]
+        check(not inexact, "%s: the exact value on the row at %r" % (what, inexact[:5]))
+        rows = [row[:3] for row in rows]
         wrong = [(r, i) for r, i, cells in rows if cells != self.row(r, i, baseline)]
         check(not wrong, "%s: rows differ from the JSON at %r" % (what, wrong[:5]))
 
 
 def check_hostile_names(driver, rows, where):
-    names = [cells[1] for _, _, cells in rows]
+    names = [row[2][1] for row in rows]
     for hostile in ("</script><b>x", "<img src=x>", "\"&'<i>q", "\u5f20\ufffd"):
         check(hostile in names, "hostile name %r shown as text %s" % (hostile, where))
     check(driver.execute_script("return document.querySelectorAll('main b, main img, main i, h1 b').length") == 0,
@@ -148,7 +196,7 @@ def check_desktop(driver, base, expected, shots):
     rows = rendered_rows(driver)
     expected.check_rows(rows, 1, "ranking 13")
     check_hostile_names(driver, rows, "in the rows the script builds")
-    check({r for r, _, _ in rows} == {13} and rows[0][1] == 0, "ranking 13 from its first row")
+    check({row[0] for row in rows} == {13} and rows[0][1] == 0, "ranking 13 from its first row")
 
     # The baseline chooser: movement and the sentence follow it.
     chooser = Select(driver.find_element(By.ID, "baseline"))
@@ -169,7 +217,7 @@ def check_desktop(driver, base, expected, shots):
     rows = rendered_rows(driver)
     expected.check_rows(rows, 2, "climbers")
     ups = sorted((-int(m[2][1:]), i) for i, m in enumerate(expected.moves[13]) if m[2].startswith("\u25b2"))
-    check([i for _, i, _ in rows] == [i for _, i in ups][:len(rows)], "climbers sorted by places gained")
+    check([row[1] for row in rows] == [i for _, i in ups][:len(rows)], "climbers sorted by places gained")
     check(climbers.get_attribute("aria-pressed") == "true", "the climbers toggle is pressed")
     climbers.click()
     chooser.select_by_value("1")
@@ -187,11 +235,25 @@ def check_desktop(driver, base, expected, shots):
     hits = [(r["index"], i) for r in expected.rankings for i, e in enumerate(r["entries"]) if wanted in e["name"]]
     rows = rendered_rows(driver)
     expected.check_rows(rows, 1, "search %r" % wanted)
-    check([(r, i) for r, i, _ in rows] == hits, "search %r: %r, expected %r" % (wanted, rows[:3], hits))
+    check([(row[0], row[1]) for row in rows] == hits, "search %r: %r, expected %r" % (wanted, rows[:3], hits))
     groups = [th.text for th in driver.find_elements(By.CSS_SELECTOR, "#rows tr.group th")]
     expected_groups = ["%s \u00b7 %d" % (expected.rankings[r]["caption"], sum(1 for h in hits if h[0] == r))
                        for r in sorted({h[0] for h in hits})]
-    check(groups == expected_groups, "search groups %r, expected %r" % (groups, expected_groups))
+    check(groups[::3] == expected_groups, "search groups %r, expected %r" % (groups, expected_groups))
+    # Each group heads its own value; the lines above say what is shown.
+    group_values = [th.text for th in driver.find_elements(By.CSS_SELECTOR, "#rows tr.group th.value")]
+    check(group_values == [expected.rankings[r]["columns"][4] for r in sorted({h[0] for h in hits})],
+          "each search group names its value: %r" % group_values)
+    head_value = driver.find_element(By.CSS_SELECTOR, "#board thead th.value").text
+    check(head_value == VALUE, "the search's value header is %r, not one ranking's" % head_value)
+    status = driver.find_element(By.ID, "status").text
+    wanted_status = "\u641c\u7d22\u201c%s\u201d\uff1a\u627e\u5230 %d \u4e2a\u4eba\u7269\uff0c\u5728 %d \u4e2a\u6392\u884c\u4e2d" % (
+        wanted, len(hits), len(expected_groups))
+    check(status == wanted_status, "the count line of a search: %r, expected %r" % (status, wanted_status))
+    search.clear()
+    search.send_keys(wanted[:4])
+    settle(driver)
+    driver.save_screenshot(str(shots / "web-export-search.png"))
     search.clear()
     search.send_keys("no such name at all")
     settle(driver)
@@ -213,7 +275,6 @@ def check_desktop(driver, base, expected, shots):
     check(("\u73b0\u5728\u7b2c %s \u540d" % entries[shared]["rank"]) in label,
           "the chart of row %d ends at its rank %s: %r" % (shared, entries[shared]["rank"], label))
     check(driver.find_element(By.ID, "history-title").text.startswith(entries[shared]["name"]), "the chart's title")
-    driver.save_screenshot(str(shots / "web-export-history.png"))
     driver.find_element(By.ID, "history-close").click()
     check(not driver.execute_script("return document.getElementById('history').open"), "the close button closes it")
 
@@ -259,7 +320,7 @@ def check_phone(driver, base, expected, shots):
 
 
 def check_loading(driver, base):
-    Server.withhold_data = True
+    Server.release_data.clear()
     try:
         driver.get(base + "index.html?loading")
         state = driver.execute_script(
@@ -268,14 +329,411 @@ def check_loading(driver, base):
             " document.documentElement.getAttribute('data-ready')]")
         check(state[0] is False and state[1] == LOADING and state[2] == 16 and state[3] is None,
               "before the data: a loading note and the first rows (%r)" % state)
-        Server.withhold_data = False
-        driver.get(base + "index.html")
+        Server.release_data.set()
         wait_ready(driver)
         status = driver.find_element(By.ID, "status").text
         check(status != LOADING and "2000" in status, "the loading note gives way to the count: %r" % status)
     finally:
-        Server.withhold_data = False
-        driver.get_log("browser")  # the withheld file's error
+        Server.release_data.set()
+
+
+def check_tabs_in_reach(driver, base):
+    """From 1024 px up every tab is on the screen and takes a click; below, a wheel over the strip
+    scrolls the strip. The tab list takes Home, End and the arrows."""
+    for width in (1024, 1366, 1920):
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": width, "height": 800, "deviceScaleFactor": 1, "mobile": False})
+        driver.get(base + "index.html")
+        wait_ready(driver)
+        hidden = driver.execute_script(
+            """
+            return [].filter.call(document.querySelectorAll('#tabs [role=tab]'), function (t) {
+              var r = t.getBoundingClientRect();
+              var hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+              return r.left < 0 || r.right > innerWidth || hit !== t;
+            }).map(function (t) { return t.textContent; });""")
+        check(hidden == [], "at %d px every tab is in reach: out of reach %r" % (width, hidden))
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 800, "height": 800, "deviceScaleFactor": 1, "mobile": False})
+    driver.get(base + "index.html")
+    wait_ready(driver)
+    strip = driver.find_element(By.ID, "tabs")
+    ActionChains(driver).scroll_from_origin(ScrollOrigin.from_element(strip), 0, 300).perform()
+    settle(driver)
+    moved = driver.execute_script("return [document.getElementById('tabs').scrollLeft, scrollY]")
+    check(moved[0] > 0 and moved[1] == 0, "a wheel over the strip scrolls the strip, not the page: %r" % moved)
+
+    tabs = driver.find_elements(By.CSS_SELECTOR, "#tabs [role=tab]")
+    tabs[0].click()
+    for key, wanted in ((Keys.END, 13), (Keys.HOME, 0), (Keys.ARROW_LEFT, 13), (Keys.ARROW_RIGHT, 0),
+                        (Keys.ARROW_RIGHT, 1)):
+        driver.switch_to.active_element.send_keys(key)
+        state = driver.execute_script(
+            "var a = document.activeElement; return [a.getAttribute('data-index'), a.getAttribute('aria-selected'),"
+            " document.querySelector('#rows tr.item').getAttribute('data-r')]")
+        check(state == [str(wanted), "true", str(wanted)], "key %r in the tab list: %r" % (key, state))
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def check_whole_figures(driver, base, expected):
+    """Every rank, value and movement whole at every width; the names get the rest of the room and
+    nothing scrolls sideways down to 240 px."""
+    # The climbers against seven days hold the largest moves, ranking 2 the values in 亿.
+    biggest = max((int(m[2][1:]), r) for r, moves in enumerate(expected.moves) for m in moves if m[2].startswith("\u25b2"))
+    check(biggest[0] >= 1000, "the fixture has a climb of 1,000 places or more (%r)" % (biggest,))
+    for width in (1366, 360, 320, 280, 240):
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": width, "height": 740, "deviceScaleFactor": 2, "mobile": width < 1000})
+        driver.get(base + "index.html")
+        wait_ready(driver)
+        for r in (biggest[1], 2):
+            driver.execute_script("document.querySelectorAll('#tabs [role=tab]')[%d].click()" % r)
+            Select(driver.find_element(By.ID, "baseline")).select_by_value("2")
+            if r == biggest[1]:
+                driver.find_element(By.ID, "climbers").click()
+            settle(driver)
+            cut = driver.execute_script(
+                """
+                var out = [];
+                document.querySelectorAll('#rows tr.item').forEach(function (tr) {
+                  ['rank', 'value', 'move'].forEach(function (c) {
+                    var td = tr.querySelector('td.' + c);
+                    if (td.scrollWidth > td.clientWidth) out.push(td.textContent);
+                  });
+                });
+                document.querySelectorAll('#board thead th').forEach(function (th) {
+                  if (th.clientWidth > 0 && th.scrollWidth > th.clientWidth) out.push(th.textContent);
+                });
+                return out;""")
+            check(cut == [], "at %d px, ranking %d: figures cut %r" % (width, r, cut[:5]))
+            if r == biggest[1]:
+                driver.find_element(By.ID, "climbers").click()
+        sizes = driver.execute_script(
+            "var tr = document.querySelector('#rows tr.item');"
+            "return [document.documentElement.scrollWidth, tr.querySelector('td.name').clientWidth,"
+            " tr.querySelector('td.value').clientWidth]")
+        check(sizes[0] <= width, "at %d px nothing scrolls sideways (%r)" % (width, sizes))
+        if width <= 360:
+            check(sizes[1] > sizes[2] and sizes[1] >= 64, "at %d px the name has the room first: %r" % (width, sizes))
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def check_status_lines(driver, base):
+    """The hint to tap a row only where a tap opens a chart."""
+    driver.get(base + "index.html")
+    wait_ready(driver)
+    status = driver.find_element(By.ID, "status")
+    check(HINT in status.text, "the full ranking over http has the hint: %r" % status.text)
+    driver.find_element(By.ID, "climbers").click()
+    check(HINT not in status.text, "the climbers view has no hint: %r" % status.text)
+    driver.find_element(By.ID, "search").send_keys("\u738b")
+    settle(driver)
+    check(HINT not in status.text, "a search has no hint: %r" % status.text)
+    check(driver.find_element(By.ID, "climbers").get_attribute("aria-pressed") == "false",
+          "the climbers toggle is not lit while a search is shown")
+
+
+def check_keyboard_scroll(driver, base):
+    """With the keyboard alone: End takes the page to the end of the list and the focus stays on a
+    row in sight; Tab and Shift+Tab go on from there, a row at a time."""
+    driver.get(base + "index.html")
+    wait_ready(driver)
+    driver.find_element(By.CSS_SELECTOR, "#rows tr.item .who").send_keys(Keys.END)
+    still(driver)
+    last = None
+    for key in (None, Keys.TAB, Keys.TAB, Keys.SHIFT + Keys.TAB):
+        if key:
+            driver.switch_to.active_element.send_keys(key)
+            still(driver)
+        state = driver.execute_script(
+            """
+            var a = document.activeElement, tr = a.closest && a.closest('tr.item');
+            var r = a.getBoundingClientRect();
+            return [a.className, tr ? Number(tr.getAttribute('data-i')) : null, r.top >= 0 && r.bottom <= innerHeight,
+                    scrollY > 1000];""")
+        check(state[0] == "who" and state[2] and state[3], "after %r the focus is on a row in sight at the end: %r" % (key, state))
+        if key == Keys.TAB and last is not None and state[1] is not None:
+            check(state[1] == last + 1, "Tab goes to the next row (%r after %r)" % (state[1], last))
+        last = state[1]
+
+
+def chart_summary(times, ranks):
+    """现在第 n 名 · 最好第 m 名 (the last day it held it), as the chart should say it."""
+    listed = [(rank, -k) for k, rank in enumerate(ranks) if rank > 0]
+    best, k = min(listed)
+    now = ranks[-1]
+    return ("\u73b0\u5728\u7b2c %d \u540d" % now if now else "\u73b0\u5728\u672a\u4e0a\u699c") + \
+        " \u00b7 \u6700\u597d\u7b2c %d \u540d (%s)" % (best, times[-k][:10])
+
+
+def day_text(time, rank):
+    return time + " \u00b7 " + ("\u7b2c %d \u540d" % rank if rank else "\u672a\u4e0a\u699c")
+
+
+def text_of(driver, selector):
+    """The text of the element, or None where there is none."""
+    found = driver.find_elements(By.CSS_SELECTOR, selector)
+    return found[0].text if found else None
+
+
+def check_chart(driver, base, web, expected):
+    """The chart of a character who joined late and was off the list for some days since: it starts
+    on the first listed day, says the rank now and the best with its day, reads out each day on the
+    arrow keys and under the pointer, and the back button closes it without leaving the page."""
+    history = json.loads((web / "history" / "0.json").read_text(encoding="utf-8"))
+    times, entries = history["times"], expected.rankings[0]["entries"]
+    names = [e["name"] for e in entries]
+
+    def late_with_gap(i):
+        series = history["rows"].get(names[i], [None])[0]
+        start = next((k for k, v in enumerate(series or []) if v), None)
+        return series and names.count(names[i]) == 1 and start and 0 in series[start:]
+    i = next(i for i in range(len(entries)) if late_with_gap(i))
+    series = history["rows"][names[i]][0]
+    start = next(k for k, v in enumerate(series) if v)
+    gap = next(k for k in range(start, len(series)) if not series[k])
+    driver.get(base + "index.html")
+    wait_ready(driver)
+    driver.execute_script("window.sameDocument = true")
+    search = driver.find_element(By.ID, "search")
+    search.send_keys(names[i])
+    settle(driver)
+    driver.find_element(By.CSS_SELECTOR, "#rows tr.item[data-r='0'][data-i='%d'] .who" % i).click()
+    WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.CSS_SELECTOR, "#chart svg"))
+    summary = text_of(driver, "#chart .summary")
+    check(summary == chart_summary(times, series), "chart summary %r, expected %r" % (summary, chart_summary(times, series)))
+    labels = [t.text for t in driver.find_elements(By.CSS_SELECTOR, "#chart svg text")]
+    check(times[start][5:10] in labels and times[0][5:10] not in labels,
+          "the chart starts on the first listed day %s: %r" % (times[start][5:10], labels))
+    value = text_of(driver, "#history-value")
+    check("{:,}".format(entries[i]["value"]) in (value or ""), "the exact value beside the chart: %r" % value)
+
+    class Readout:
+        @property
+        def text(self):
+            return text_of(driver, "#chart .readout")
+    readout = Readout()
+    check(readout.text == day_text(times[-1], series[-1]), "the readout starts on today: %r" % readout.text)
+    chart = driver.find_element(By.CSS_SELECTOR, "#chart svg")
+    chart.send_keys = lambda key: ActionChains(driver).send_keys(key).perform()
+    driver.execute_script("arguments[0].focus()", chart)
+    chart.send_keys(Keys.ARROW_LEFT)
+    check(readout.text == day_text(times[-2], series[-2]), "ArrowLeft reads the day before: %r" % readout.text)
+    chart.send_keys(Keys.HOME)
+    check(readout.text == day_text(times[start], series[start]), "Home reads the first listed day: %r" % readout.text)
+    for _ in range(gap - start):
+        chart.send_keys(Keys.ARROW_RIGHT)
+    check(readout.text == day_text(times[gap], 0), "a day off the list reads %r" % readout.text)
+    ActionChains(driver).move_to_element_with_offset(chart, chart.size["width"] // 2 - 3, 0).perform()
+    settle(driver)
+    check(readout.text == day_text(times[-1], series[-1]), "the pointer at the right end reads today: %r" % readout.text)
+    driver.save_screenshot(str(expected.shots / "web-export-chart.png"))
+    driver.back()
+    settle(driver)
+    state = driver.execute_script("return [document.getElementById('history').open, window.sameDocument === true]")
+    check(state == [False, True], "the back button closes the chart and stays on the page: %r" % state)
+    driver.find_element(By.CSS_SELECTOR, "#rows tr.item .who").click()
+    WebDriverWait(driver, 10).until(lambda d: d.execute_script("return document.getElementById('history').open"))
+    driver.find_element(By.ID, "history-close").click()
+    settle(driver)
+    state = driver.execute_script("return [document.getElementById('history').open, history.state, window.sameDocument === true]")
+    check(state == [False, None, True], "the close button closes it and takes its entry back: %r" % state)
+
+
+def view_of(driver):
+    return driver.execute_script(
+        """
+        var tab = document.querySelector('#tabs [aria-selected=true]'), chooser = document.getElementById('baseline');
+        var rows = [].map.call(document.querySelectorAll('#rows tr.item'), function (tr) {
+          return [Number(tr.getAttribute('data-r')), Number(tr.getAttribute('data-i'))]; });
+        return {tab: Number(tab.getAttribute('data-index')), baseline: chooser.value,
+                climbers: document.getElementById('climbers').getAttribute('aria-pressed'),
+                query: document.getElementById('search').value, rows: rows.slice(0, 3)};""")
+
+
+def marked_row(driver):
+    """The highlighted row: its ranking, index, whether it and its neighbours are on the screen."""
+    return driver.execute_script(
+        """
+        var tr = document.querySelector('#rows tr.item.marked');
+        if (!tr) return null;
+        var seen = function (e) { var r = e && e.getBoundingClientRect(); return !!r && r.top >= 40 && r.bottom <= innerHeight; };
+        return [Number(tr.getAttribute('data-r')), Number(tr.getAttribute('data-i')),
+                seen(tr.previousElementSibling) && seen(tr) && seen(tr.nextElementSibling)];""")
+
+
+def check_shared_views(driver, base, expected):
+    """The address carries the view: a shared address opens it in a fresh browser, a change of view
+    rewrites it, a reload keeps it; 分享 shares or copies it; a character's row in its ranking, a
+    rank number and the way back to the top."""
+    entries = expected.rankings[0]["entries"]
+    name = entries[600]["name"]
+    fresh = new_driver()
+    try:
+        for address, wanted in (
+                ("#r=13&b=2&c=1", {"tab": 13, "baseline": "2", "climbers": "true", "query": ""}),
+                ("#r=4&q=%E7%8E%8B", {"tab": 4, "baseline": "1", "climbers": "false", "query": "\u738b"})):
+            fresh.get(base + "index.html" + address)
+            wait_ready(fresh)
+            settle(fresh)
+            view = view_of(fresh)
+            check({k: view[k] for k in wanted} == wanted, "the shared address %s opens %r" % (address, view))
+        fresh.get(base + "index.html#r=0&n=" + urllib.parse.quote(name))
+        wait_ready(fresh)
+        settle(fresh)
+        check(marked_row(fresh) == [0, 600, True], "a shared character's row with its neighbours: %r" % marked_row(fresh))
+    finally:
+        fresh.quit()
+
+    driver.get(base + "index.html")
+    wait_ready(driver)
+    driver.find_elements(By.CSS_SELECTOR, "#tabs [role=tab]")[5].click()
+    Select(driver.find_element(By.ID, "baseline")).select_by_value("0")
+    try:
+        WebDriverWait(driver, 5).until(lambda d: d.execute_script("return location.hash") == "#r=5&b=0")
+    except TimeoutException:
+        pass
+    check(driver.execute_script("return location.hash") == "#r=5&b=0", "the address follows the view: %r"
+          % driver.execute_script("return location.hash"))
+    driver.refresh()
+    wait_ready(driver)
+    view = view_of(driver)
+    check(view["tab"] == 5 and view["baseline"] == "0" and view["rows"][0][0] == 5, "a reload keeps the view: %r" % view)
+
+    # 分享: the share sheet where there is one, else the address copied.
+    driver.execute_script("window.shared = null; navigator.share = function (d) { window.shared = d; return Promise.resolve(); }")
+    driver.find_element(By.ID, "share").click()
+    shared = driver.execute_script("return window.shared")
+    check(shared and shared["url"] == driver.current_url, "分享 hands the address to the share sheet: %r" % shared)
+    driver.execute_cdp_cmd("Browser.grantPermissions", {"origin": base.rstrip("/"),
+                           "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    driver.execute_script("Object.defineProperty(navigator, 'share', {value: undefined})")
+    driver.find_element(By.ID, "share").click()
+    WebDriverWait(driver, 5).until(lambda d: d.find_element(By.ID, "share-note").text)
+    note = driver.find_element(By.ID, "share-note").text
+    clip = driver.execute_async_script("var done = arguments[0]; navigator.clipboard.readText().then(done, function (e) { done(String(e)); })")
+    check(note == "\u5df2\u590d\u5236\u94fe\u63a5" and clip == driver.current_url,
+          "without a share sheet the address is copied: %r, clipboard %r" % (note, clip))
+
+    # From a search result to the row in its full ranking.
+    search = driver.find_element(By.ID, "search")
+    search.send_keys(name)
+    settle(driver)
+    driver.find_element(By.CSS_SELECTOR, "#rows tr.item[data-r='0'][data-i='600'] .who").click()
+    WebDriverWait(driver, 10).until(lambda d: d.execute_script("return document.getElementById('history').open"))
+    driver.find_element(By.ID, "history-show").click()
+    WebDriverWait(driver, 5).until(lambda d: marked_row(d) is not None)
+    settle(driver)
+    check(marked_row(driver) == [0, 600, True] and search.get_attribute("value") == "",
+          "from a search result to its row in the ranking: %r" % marked_row(driver))
+    check(driver.execute_script("return document.activeElement.closest('tr.item.marked') !== null"),
+          "the keyboard's focus is on that row")
+
+    # A rank number, then back to the top.
+    jump = driver.find_element(By.ID, "jump")
+    jump.send_keys("1500" + Keys.ENTER)
+    settle(driver)
+    mark = marked_row(driver)
+    ranks = [e["rank"] for e in entries]
+    first = next(i for i, rank in enumerate(ranks) if rank >= 1500)
+    check(mark == [0, first, True], "跳到名次 1500: row %r, expected %d" % (mark, first))
+    still(driver)
+    driver.find_element(By.ID, "to-top").click()
+    still(driver)
+    check(driver.execute_script("return scrollY") == 0, "回到顶部 goes back to the top")
+
+
+def check_updated_ago(driver, base):
+    """The header says how long ago the rankings were computed, by the reader's clock."""
+    for now, words in (("2026-12-16T06:05:30Z", "5 \u5206\u949f\u524d"), ("2026-12-16T09:00:00Z", "3 \u5c0f\u65f6\u524d")):
+        script = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+            "source": "Date.now = function () { return Date.parse('%s'); };" % now})
+        try:
+            driver.get(base + "index.html")
+            wait_ready(driver)
+            ago = text_of(driver, "#ago")
+            check(ago == "\u00b7 \u66f4\u65b0\u4e8e " + words, "at %s the header says %r" % (now, ago))
+        finally:
+            driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script["identifier"]})
+
+
+def check_update_in_place(driver, base, web):
+    """A page left open takes newer data when it comes back into view, in place: the ranking, the
+    search, the scroll position stay; the header gives the new time; an unchanged file is asked
+    for again conditionally and changes nothing."""
+    original = (web / "rankings-data.js").read_bytes()
+    driver.get(base + "index.html")
+    wait_ready(driver)
+    driver.find_elements(By.CSS_SELECTOR, "#tabs [role=tab]")[5].click()
+    driver.execute_script("window.scrollTo(0, 3000)")
+    still(driver)
+    before = driver.execute_script("return [scrollY, document.querySelector('#rows tr.item').getAttribute('data-r')]")
+    driver.execute_script("window.samePage = true; document.dispatchEvent(new Event('visibilitychange'))")
+    time_text = lambda: driver.execute_script("return document.querySelector('.time time').textContent")
+    try:
+        WebDriverWait(driver, 3).until(lambda d: time_text() != "2026-12-16 14:00:00")
+    except TimeoutException:
+        pass
+    check(time_text() == "2026-12-16 14:00:00", "an unchanged data file changes nothing: %r" % time_text())
+    newer = original.replace(b'"computed":["2026-12-16T14:00:00+08:00","2026-12-16 14:00:00"]',
+                             b'"computed":["2026-12-16T15:00:00+08:00","2026-12-16 15:00:00"]', 1)
+    check(newer != original, "the fixture's data names its computation time")
+    try:
+        (web / "rankings-data.js").write_bytes(newer)
+        driver.execute_script("document.dispatchEvent(new Event('visibilitychange'))")
+        try:
+            WebDriverWait(driver, 10).until(lambda d: time_text() == "2026-12-16 15:00:00")
+        except TimeoutException:
+            pass
+        still(driver)
+        after = driver.execute_script(
+            "return [scrollY, document.querySelector('#rows tr.item').getAttribute('data-r'), window.samePage === true,"
+            " document.getElementById('share-note').textContent, document.querySelectorAll('#rows tr.item').length > 5]")
+        check(time_text() == "2026-12-16 15:00:00", "newer data shows its time in place: %r" % time_text())
+        check(after[:3] == before + [True] and after[4], "the ranking and scroll position stay: %r, before %r" % (after, before))
+        check(after[3] == "\u6392\u884c\u5df2\u66f4\u65b0", "the page says it was updated: %r" % after[3])
+    finally:
+        (web / "rankings-data.js").write_bytes(original)
+
+
+def status_after_loading(driver):
+    """The status line once it no longer says that the data is loading, or that it still does."""
+    try:
+        WebDriverWait(driver, 10).until(lambda d: d.find_element(By.ID, "status").text != LOADING)
+    except TimeoutException:
+        pass
+    return driver.find_element(By.ID, "status").text
+
+
+def check_loading_failures(driver, base, folder):
+    """A tap during loading is carried out once the data is there; a missing or broken data file says
+    so, in Chinese, with what to check."""
+    Server.release_data.clear()
+    try:
+        driver.get(base + "index.html?tap")
+        driver.find_elements(By.CSS_SELECTOR, "#tabs [role=tab]")[5].click()
+    finally:
+        Server.release_data.set()
+    wait_ready(driver)
+    settle(driver)
+    shown = driver.execute_script(
+        "return [document.querySelector('#tabs [aria-selected=true]').getAttribute('data-index'),"
+        " document.querySelector('#rows tr.item').getAttribute('data-r')]")
+    check(shown == ["5", "5"], "a tab tapped during loading is shown once the data is there: %r" % (shown,))
+    for what, words in (("withhold_data", "\u8bf7\u7f51\u7ad9\u7ba1\u7406\u5458\u68c0\u67e5"),
+                        ("cut_data", "\u4e0d\u5b8c\u6574\u6216\u5df2\u635f\u574f")):
+        setattr(Server, what, True)
+        try:
+            driver.get(base + "index.html?" + what)
+            text = status_after_loading(driver)
+            check(words in text and "rankings-data.js" in text, "%s: the page says so: %r" % (what, text))
+        finally:
+            setattr(Server, what, False)
+    driver.get_log("browser")  # the withheld and the broken file's errors
+    driver.get((folder / "web-missing" / "index.html").as_uri())
+    text = status_after_loading(driver)
+    check("\u8bf7\u7f51\u7ad9\u7ba1\u7406\u5458\u68c0\u67e5" in text, "opened as a file without its data: %r" % text)
+    driver.get_log("browser")
 
 
 def check_script_policy(web):
@@ -293,7 +751,7 @@ def check_file(driver, folder):
     wait_ready(driver)
     driver.execute_script("window.scrollTo(0, 3000)")
     settle(driver)
-    check(any(i > 40 for _, i, _ in rendered_rows(driver)), "opened as a file, the page builds rows from its data")
+    check(any(row[1] > 40 for row in rendered_rows(driver)), "opened as a file, the page builds rows from its data")
     driver.execute_script("window.scrollTo(0, 0)")
     settle(driver)
     driver.find_element(By.CSS_SELECTOR, "#rows tr.item .who").click()
@@ -308,10 +766,13 @@ def check_file(driver, folder):
                                   " function (b) { return b.textContent; }).slice(0, 40)")
     data = driver.execute_script("return JSON.parse(window.KELVASH_DATA.rankings[0]).name.slice(0, 40)")
     check(len(shown) >= 10 and shown == data[:len(shown)], "beside newer data, a stale page shows the data's rows")
+    times = driver.execute_script("var t = document.querySelector('.time time'); return [t.textContent, t.getAttribute('datetime')]")
+    check(times == ["2026-12-16 14:00:00", "2026-12-16T14:00:00+08:00"], "the header names the data's time: %r" % times)
 
     driver.get((folder / "web-empty" / "index.html").as_uri())
     wait_ready(driver)
     check(driver.find_element(By.ID, "empty").text == NO_DATA, "an empty ranking says so")
+    check(HINT not in driver.find_element(By.ID, "status").text, "no hint over an empty ranking")
     check(not driver.find_elements(By.ID, "baseline"), "no baseline to choose on the first computation")
 
 
@@ -324,16 +785,8 @@ def requests_of(driver):
     return requested
 
 
-def main():
-    folder = pathlib.Path(sys.argv[1]).resolve()
-    shots = pathlib.Path(sys.argv[2]).resolve()
-    shots.mkdir(parents=True, exist_ok=True)
-    web = folder / "web"
-    check_script_policy(web)
-    expected = Expected(web)
-    server = serve(web)
-    base = "http://127.0.0.1:%d/" % server.server_address[1]
-
+def new_driver():
+    """A fresh headless Chromium: no history, no storage, nothing shared with another."""
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
@@ -342,6 +795,25 @@ def main():
     options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     driver.set_script_timeout(10)
+    return driver
+
+
+def main():
+    folder = pathlib.Path(sys.argv[1]).resolve()
+    shots = pathlib.Path(sys.argv[2]).resolve()
+    shots.mkdir(parents=True, exist_ok=True)
+    web = folder / "web"
+    Server.release_data.set()
+    # The page without its data file, opened as a file.
+    (folder / "web-missing").mkdir(exist_ok=True)
+    (folder / "web-missing" / "index.html").write_bytes((web / "index.html").read_bytes())
+    check_script_policy(web)
+    expected = Expected(web)
+    expected.shots = shots
+    server = serve(web)
+    base = "http://127.0.0.1:%d/" % server.server_address[1]
+
+    driver = new_driver()
     try:
         check_desktop(driver, base, expected, shots)
         # Over http the page asks for itself, its data and the one history opened; nothing else.
@@ -350,6 +822,15 @@ def main():
         check(requested <= allowed and base + "history/0.json" in requested, "requests: %r" % sorted(requested))
         check_phone(driver, base, expected, shots)
         check_loading(driver, base)
+        check_loading_failures(driver, base, folder)
+        check_tabs_in_reach(driver, base)
+        check_whole_figures(driver, base, expected)
+        check_status_lines(driver, base)
+        check_keyboard_scroll(driver, base)
+        check_chart(driver, base, web, expected)
+        check_shared_views(driver, base, expected)
+        check_updated_ago(driver, base)
+        check_update_in_place(driver, base, web)
         requests_of(driver)
         check_file(driver, folder)
         requested = requests_of(driver)

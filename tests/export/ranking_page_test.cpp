@@ -189,5 +189,30 @@ TEST(RankingPage, ShowsMovementMarks) {
   EXPECT_NE(page.find("<time datetime=\"2026-12-15T09:08:07+08:00\">2026-12-15 09:08:07</time>"), std::string::npos);
 }
 
+// The same table as the script's own test (tests/export/page/page_text.test.js): the rows in the
+// HTML and the rows the script builds show a value alike.
+TEST(RankingPage, ValuesInWanAndYiCutToFourDigits) {
+  const struct {
+    std::uint32_t value;
+    const char* shown;
+    const char* exact;
+  } cases[] = {
+      {0, "0", "0"},
+      {9999, "9999", "9,999"},
+      {10000, "1\xE4\xB8\x87", "10,000"},
+      {12345, "1.234\xE4\xB8\x87", "12,345"},
+      {5720000, "572\xE4\xB8\x87", "5,720,000"},
+      {5001234, "500.1\xE4\xB8\x87", "5,001,234"},
+      {99999999, "9999\xE4\xB8\x87", "99,999,999"},
+      {100000000, "1\xE4\xBA\xBF", "100,000,000"},
+      {123456789, "1.234\xE4\xBA\xBF", "123,456,789"},
+      {4294967295u, "42.94\xE4\xBA\xBF", "4,294,967,295"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ValueText(c.value), c.shown) << c.value;
+    EXPECT_EQ(ExactValueText(c.value), c.exact) << c.value;
+  }
+}
+
 }  // namespace
 }  // namespace kelvash::web

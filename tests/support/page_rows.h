@@ -158,6 +158,17 @@ inline std::vector<PageRow> PageHtmlRows(const std::string& html) {
         const std::size_t name = cell.find('>') + 1;
         cell = cell.substr(name, cell.find("</button>") - name);
       }
+      // The value as its exact title gives it, digits only: the cell itself shows it rounded
+      // to 万 or 亿.
+      const std::string_view tag = std::string_view(row).substr(td, open - td);
+      if (const std::size_t title = tag.find("title=\""); title != std::string_view::npos) {
+        std::string exact;
+        for (std::size_t c = title + 7; c < tag.size() && tag[c] != '"'; ++c) {
+          if (tag[c] != ',') exact.push_back(tag[c]);
+        }
+        cells.push_back(exact);
+        continue;
+      }
       cells.push_back(DecodeHtml(cell));
     }
     rows.push_back(cells);

@@ -1,0 +1,142 @@
+// The page's texts that depend on nothing but their arguments: a row's value and movement cells,
+// the count lines and the sentence that says what the movement is measured against. A plain script for the
+// page (it comes before ranking_page.js in rankings-data.js) and a module for Node's test runner.
+var KelvashText = (function () {
+  'use strict';
+  // 上次计算, 1天前, 7天前
+  var SINCE = ['\u4e0a\u6b21\u8ba1\u7b97', '1\u5929\u524d', '7\u5929\u524d'];
+
+  // A row's movement as the data holds it (places up, minus places down, 0 the same, null new,
+  // false or missing unknown): the cell's class and text.
+  function moveCell(m) {
+    if (m === null) return ['move new', '\u65b0'];  // 新
+    if (m === false || m === undefined || m === 0) return ['move', ''];
+    return m > 0 ? ['move up', '\u25b2' + m] : ['move down', '\u25bc' + (-m)];
+  }
+
+  // A value as Chinese readers read a large number: up to 9999 as it is, then in 万 (10^4) or
+  // 亿 (10^8) with its first four digits, cut, never rounded up: 12345 is 1.234万, 5720000 is
+  // 572万, 123456789 is 1.234亿. The order of the values never turns over.
+  function valueText(v) {
+    var digits = String(v);
+    if (digits.length <= 4 || digits.charAt(0) === '-') return digits;
+    var unit = digits.length > 8 ? 8 : 4;
+    var whole = digits.length - unit;
+    var shown = digits.slice(0, Math.max(4, whole));
+    var fraction = shown.slice(whole).replace(/0+$/, '');
+    return shown.slice(0, whole) + (fraction ? '.' + fraction : '') + (unit === 8 ? '\u4ebf' : '\u4e07');
+  }
+  // The exact value, its digits grouped by three: 5,720,000.
+  function exactText(v) {
+    return String(v).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  }
+
+  // How wide a text is, in tenths of an em, counted as the export counts it: a digit or other
+  // ASCII character a little wider than most fonts draw it, anything else a full em.
+  function tenths(text) {
+    var n = 0;
+    for (var i = 0; i < text.length; i++) n += text.charCodeAt(i) < 0x80 ? 64 : 100;
+    return Math.ceil(n / 10);
+  }
+  function em(text) {
+    var t = tenths(text);
+    return Math.floor(t / 10) + '.' + (t % 10) + 'em';
+  }
+  function widest(a, b) { return tenths(b) > tenths(a) ? b : a; }
+  // The style of the table that sizes its rank, value and movement columns to these texts.
+  function columnWidths(rank, value, move) {
+    return '--rank:' + em(rank) + ';--value:' + em(value) + ';--move:' + em(move);
+  }
+
+  // 共 n 名, and · 点击人物查看排名走势 where a tap on a row opens its chart.
+  function countText(n, hint) {
+    return '\u5171 ' + n + ' \u540d' + (hint ? ' \u00b7 \u70b9\u51fb\u4eba\u7269\u67e5\u770b\u6392\u540d\u8d70\u52bf' : '');
+  }
+  // 搜索“q”:找到 n 个人物,在 m 个排行中
+  function searchCountText(query, hits, groups) {
+    return '\u641c\u7d22\u201c' + query + '\u201d\uff1a' + (hits
+      ? '\u627e\u5230 ' + hits + ' \u4e2a\u4eba\u7269\uff0c\u5728 ' + groups + ' \u4e2a\u6392\u884c\u4e2d'
+      : '\u6ca1\u6709\u627e\u5230');
+  }
+
+  // A character's chart: from its first listed day (the history's columns before it are days
+  // before the character was ever listed), the rank now and its best with the last day it held it,
+  // and one day's rank. 0 in the history is a day off the list.
+  function firstListed(ranks) {
+    for (var k = 0; k < ranks.length; k++) if (ranks[k] > 0) return k;
+    return ranks.length;
+  }
+  // 现在第 12 名 · 最好第 3 名 (2026-12-01) / 现在未上榜 · ...
+  function chartSummary(times, ranks) {
+    var best = 0, when = '';
+    for (var k = 0; k < ranks.length; k++) {
+      if (ranks[k] > 0 && (!best || ranks[k] <= best)) { best = ranks[k]; when = times[k].slice(0, 10); }
+    }
+    var now = ranks[ranks.length - 1];
+    return (now > 0 ? '\u73b0\u5728\u7b2c ' + now + ' \u540d' : '\u73b0\u5728\u672a\u4e0a\u699c') +
+        (best ? ' \u00b7 \u6700\u597d\u7b2c ' + best + ' \u540d (' + when + ')' : '');
+  }
+  // 2026-12-05 23:00 · 第 15 名 / 2026-12-05 23:00 · 未上榜
+  function dayText(time, rank) {
+    return time + ' \u00b7 ' + (rank > 0 ? '\u7b2c ' + rank + ' \u540d' : '\u672a\u4e0a\u699c');
+  }
+
+  // The view in the address's fragment, so that any static server serves it and a copied address
+  // opens the same view: #r=3&b=2&c=1&q=王&n=张三&k=1 (ranking, baseline, climbers, search, a
+  // character and which of the rows bearing that name). Anything unreadable is left out.
+  function addressOf(view) {
+    var parts = ['r=' + view.ranking];
+    if (view.baseline !== null && view.baseline !== undefined) parts.push('b=' + view.baseline);
+    if (view.climbers) parts.push('c=1');
+    if (view.query) parts.push('q=' + encodeURIComponent(view.query));
+    if (view.name !== null && view.name !== undefined) {
+      parts.push('n=' + encodeURIComponent(view.name));
+      if (view.nth) parts.push('k=' + view.nth);
+    }
+    return '#' + parts.join('&');
+  }
+  function readAddress(hash) {
+    var view = { ranking: null, baseline: null, climbers: false, query: '', name: null, nth: 0 };
+    var whole = /^(0|[1-9][0-9]{0,4})$/;
+    String(hash || '').replace(/^#/, '').split('&').forEach(function (part) {
+      var eq = part.indexOf('='), key = part.slice(0, eq), value;
+      if (eq < 0) return;
+      try { value = decodeURIComponent(part.slice(eq + 1).replace(/\+/g, ' ')); } catch (e) { return; }
+      if (key === 'r' && whole.test(value)) view.ranking = Number(value);
+      else if (key === 'b' && /^[0-2]$/.test(value)) view.baseline = Number(value);
+      else if (key === 'c') view.climbers = value === '1';
+      else if (key === 'q') view.query = value;
+      else if (key === 'n') view.name = value;
+      else if (key === 'k' && whole.test(value)) view.nth = Number(value);
+    });
+    return view;
+  }
+
+  // 更新于 5 分钟前: how long ago the rankings were computed, from the times in milliseconds; a
+  // computation that a clock puts ahead of the reader's is 刚刚 (just now).
+  function agoText(computed, now) {
+    var minutes = Math.floor((now - computed) / 60000);
+    var text = minutes < 1 ? '\u521a\u521a'  // 刚刚
+        : minutes < 60 ? minutes + ' \u5206\u949f\u524d'  // 分钟前
+        : minutes < 48 * 60 ? Math.floor(minutes / 60) + ' \u5c0f\u65f6\u524d'  // 小时前
+        : Math.floor(minutes / 1440) + ' \u5929\u524d';  // 天前
+    return '\u66f4\u65b0\u4e8e ' + text;  // 更新于
+  }
+
+  // The sentence under the tools: against which computation the movement is measured (its time
+  // when known), or that there is nothing to compare with yet; and what the climbers view holds.
+  function basisText(measured, baseline, time, climbersShown) {
+    var text = !measured ? '\u9996\u6b21\u8ba1\u7b97\uff0c\u6682\u65e0\u5347\u964d'  // 首次计算,暂无升降
+        // 升降:与 1天前 (2026-12-15 14:00) 相比
+        : '\u5347\u964d\uff1a\u4e0e ' + SINCE[baseline] + (time ? ' (' + time + ')' : '') + ' \u76f8\u6bd4';
+    // ;飙升榜:上升最多的前 100 名
+    if (climbersShown) text += '\uff1b\u98d9\u5347\u699c\uff1a\u4e0a\u5347\u6700\u591a\u7684\u524d ' + climbersShown + ' \u540d';
+    return text;
+  }
+
+  return { moveCell: moveCell, valueText: valueText, exactText: exactText, countText: countText,
+           searchCountText: searchCountText, basisText: basisText, widest: widest,
+           columnWidths: columnWidths, firstListed: firstListed, chartSummary: chartSummary, dayText: dayText,
+           addressOf: addressOf, readAddress: readAddress, agoText: agoText };
+})();
+if (typeof module === 'object' && module.exports) module.exports = KelvashText;

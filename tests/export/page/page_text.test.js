@@ -1,0 +1,110 @@
+// The page's pure texts, under Node's own test runner: node --test tests/export/page/
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const text = require('../../../src/export/page/page_text.js');
+
+test('a row\'s movement cell from the data\'s value', () => {
+  const cases = [
+    [3, ['move up', '\u25b23']],
+    [1895, ['move up', '\u25b21895']],
+    [-1, ['move down', '\u25bc1']],
+    [-65534, ['move down', '\u25bc65534']],
+    [0, ['move', '']],
+    [null, ['move new', '\u65b0']],
+    [false, ['move', '']],
+    [undefined, ['move', '']],
+  ];
+  for (const [value, cell] of cases) assert.deepEqual(text.moveCell(value), cell, String(value));
+});
+
+test('the sentence names the baseline and its time, or that there is none yet', () => {
+  const cases = [
+    [[true, 1, '2026-12-15 14:00', 0], '\u5347\u964d\uff1a\u4e0e 1\u5929\u524d (2026-12-15 14:00) \u76f8\u6bd4'],
+    [[true, 0, '2026-12-16 13:00', 0], '\u5347\u964d\uff1a\u4e0e \u4e0a\u6b21\u8ba1\u7b97 (2026-12-16 13:00) \u76f8\u6bd4'],
+    [[true, 2, null, 0], '\u5347\u964d\uff1a\u4e0e 7\u5929\u524d \u76f8\u6bd4'],
+    [[false, 0, null, 0], '\u9996\u6b21\u8ba1\u7b97\uff0c\u6682\u65e0\u5347\u964d'],
+    [[true, 2, '2026-12-09 14:00', 100],
+      '\u5347\u964d\uff1a\u4e0e 7\u5929\u524d (2026-12-09 14:00) \u76f8\u6bd4\uff1b\u98d9\u5347\u699c\uff1a\u4e0a\u5347\u6700\u591a\u7684\u524d 100 \u540d'],
+  ];
+  for (const [args, sentence] of cases) assert.equal(text.basisText(...args), sentence, JSON.stringify(args));
+});
+
+test('large values in 万 and 亿, cut to four digits; the exact value grouped by three', () => {
+  const cases = [
+    [0, '0', '0'],
+    [150, '150', '150'],
+    [9999, '9999', '9,999'],
+    [10000, '1\u4e07', '10,000'],
+    [12345, '1.234\u4e07', '12,345'],
+    [99999, '9.999\u4e07', '99,999'],
+    [5720000, '572\u4e07', '5,720,000'],
+    [5001234, '500.1\u4e07', '5,001,234'],
+    [99999999, '9999\u4e07', '99,999,999'],
+    [100000000, '1\u4ebf', '100,000,000'],
+    [123456789, '1.234\u4ebf', '123,456,789'],
+    [4294967295, '42.94\u4ebf', '4,294,967,295'],
+  ];
+  for (const [value, shown, exact] of cases) {
+    assert.equal(text.valueText(value), shown, String(value));
+    assert.equal(text.exactText(value), exact, String(value));
+  }
+});
+
+test('the count lines: the hint only where a tap opens a chart, a search says what it found', () => {
+  assert.equal(text.countText(2000, true), '\u5171 2000 \u540d \u00b7 \u70b9\u51fb\u4eba\u7269\u67e5\u770b\u6392\u540d\u8d70\u52bf');
+  assert.equal(text.countText(0, false), '\u5171 0 \u540d');
+  assert.equal(text.searchCountText('\u738b_1', 7, 3),
+    '\u641c\u7d22\u201c\u738b_1\u201d\uff1a\u627e\u5230 7 \u4e2a\u4eba\u7269\uff0c\u5728 3 \u4e2a\u6392\u884c\u4e2d');
+  assert.equal(text.searchCountText('x', 0, 0), '\u641c\u7d22\u201cx\u201d\uff1a\u6ca1\u6709\u627e\u5230');
+});
+
+test('a chart starts on the first listed day and says the rank now and the best with its day', () => {
+  const times = ['2026-12-01 23:00', '2026-12-02 23:00', '2026-12-03 23:00', '2026-12-04 23:00', '2026-12-05 23:00'];
+  const cases = [
+    [[0, 0, 5, 3, 4], 2, '\u73b0\u5728\u7b2c 4 \u540d \u00b7 \u6700\u597d\u7b2c 3 \u540d (2026-12-04)'],
+    [[3, 0, 3, 7, 0], 0, '\u73b0\u5728\u672a\u4e0a\u699c \u00b7 \u6700\u597d\u7b2c 3 \u540d (2026-12-03)'],
+    [[0, 0, 0, 0, 9], 4, '\u73b0\u5728\u7b2c 9 \u540d \u00b7 \u6700\u597d\u7b2c 9 \u540d (2026-12-05)'],
+    [[0, 0, 0, 0, 0], 5, '\u73b0\u5728\u672a\u4e0a\u699c'],
+  ];
+  for (const [ranks, first, summary] of cases) {
+    assert.equal(text.firstListed(ranks), first, JSON.stringify(ranks));
+    assert.equal(text.chartSummary(times, ranks), summary, JSON.stringify(ranks));
+  }
+  assert.equal(text.dayText(times[1], 15), '2026-12-02 23:00 \u00b7 \u7b2c 15 \u540d');
+  assert.equal(text.dayText(times[1], 0), '2026-12-02 23:00 \u00b7 \u672a\u4e0a\u699c');
+});
+
+test('the view in the address: written, read back, and anything unreadable left out', () => {
+  const views = [
+    [{ ranking: 0, baseline: null, climbers: false, query: '', name: null, nth: 0 }, '#r=0'],
+    [{ ranking: 13, baseline: 2, climbers: true, query: '', name: null, nth: 0 }, '#r=13&b=2&c=1'],
+    [{ ranking: 1, baseline: null, climbers: false, query: '\u738b_1 &#=', name: null, nth: 0 },
+      '#r=1&q=%E7%8E%8B_1%20%26%23%3D'],
+    [{ ranking: 0, baseline: 1, climbers: false, query: '', name: '</script>&k=2', nth: 1 },
+      '#r=0&b=1&n=%3C%2Fscript%3E%26k%3D2&k=1'],
+  ];
+  for (const [view, address] of views) {
+    assert.equal(text.addressOf(view), address);
+    assert.deepEqual(text.readAddress(address), view, address);
+  }
+  const odd = [
+    ['', {}],
+    ['#r=x&b=7&k=-1&q=%E0%A4%A', {}],
+    ['#r=99999&b=0&c=0&zz=1', { ranking: 99999, baseline: 0 }],
+    ['#q=a+b', { query: 'a b' }],
+  ];
+  const none = { ranking: null, baseline: null, climbers: false, query: '', name: null, nth: 0 };
+  for (const [address, view] of odd) assert.deepEqual(text.readAddress(address), { ...none, ...view }, address);
+});
+
+test('how long ago the rankings were computed', () => {
+  const at = Date.parse('2026-12-16T14:00:00+08:00'), minute = 60000;
+  const cases = [
+    [-5 * minute, '\u521a\u521a'], [0, '\u521a\u521a'], [59999, '\u521a\u521a'],
+    [minute, '1 \u5206\u949f\u524d'], [59 * minute + 59999, '59 \u5206\u949f\u524d'],
+    [60 * minute, '1 \u5c0f\u65f6\u524d'], [47 * 60 * minute + 59 * minute, '47 \u5c0f\u65f6\u524d'],
+    [48 * 60 * minute, '2 \u5929\u524d'], [10 * 1440 * minute, '10 \u5929\u524d'],
+  ];
+  for (const [since, words] of cases) assert.equal(text.agoText(at, at + since), '\u66f4\u65b0\u4e8e ' + words, String(since));
+});
