@@ -18,7 +18,7 @@ namespace kelvash::platform {
 // system's reason, as an operator needs both to act on it.
 class FileError : public std::runtime_error {
  public:
-  enum class Operation { Open, Read, Write };
+  enum class Operation { Open, Read, Write, CreateFolder };
   FileError(Operation op, std::string path, std::string reason);
 
   Operation operation() const { return op_; }

@@ -66,7 +66,7 @@ class MemoryFileSystem final : public platform::IFileSystem {
 
   void CreateFolders(const std::string& path) override {
     if (ReadOnlyFolders.count(path) != 0 && Folders.count(path) == 0) {
-      throw platform::FileError(platform::FileError::Operation::Write, path, "Access is denied");
+      throw platform::FileError(platform::FileError::Operation::CreateFolder, path, "Access is denied");
     }
     Folders.insert(path);
   }

@@ -220,7 +220,7 @@ class PosixFileSystem final : public IFileSystem {
       const int error = errno;
       struct stat st {};
       if (error == EEXIST && ::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-      throw FileError(FileError::Operation::Write, part, error == EEXIST ? "a file is in the way" : std::strerror(error));
+      throw FileError(FileError::Operation::CreateFolder, part, error == EEXIST ? "a file is in the way" : std::strerror(error));
     }
   }
 

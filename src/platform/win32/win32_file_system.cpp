@@ -369,7 +369,7 @@ class Win32FileSystem final : public IFileSystem {
       const DWORD error = ::GetLastError();
       const DWORD attributes = ::GetFileAttributesW(part.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-      throw FileError(FileError::Operation::Write, win32::WideToUtf8(part), win32::SystemErrorText(error));
+      throw FileError(FileError::Operation::CreateFolder, win32::WideToUtf8(part), win32::SystemErrorText(error));
     }
   }
 };
