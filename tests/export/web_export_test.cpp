@@ -259,6 +259,22 @@ TEST(ExportRankings, HistoryFilesHoldEachListedRowsDailyRanks) {
   EXPECT_EQ(first.Member("moves")->Member("sevenDays"), nullptr);
 }
 
+TEST(ExportRankings, ThePageItsDataAndTheHistoryFilesShowANameAlike) {
+  // Control and DEL bytes read as U+FFFD everywhere, so the chart finds its row by the name the
+  // page shows; an empty name shows as （无名）.
+  testing::MemoryFileSystem files;
+  ranking::RankingLists lists;
+  Fill(lists, {"", "A\x01", "A\x7F", "B"});
+  ExportRankings(lists, kInfo, files, "web");
+  EXPECT_EQ(testing::PageNames(files.Text("web/rankings-data.js"), 7),
+            (std::vector<std::string>{"（无名）", "A\uFFFD", "A\uFFFD", "B"}));
+  const auto history = ParseJson(files.Text("web/history/7.json"));
+  ASSERT_TRUE(history.has_value());
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : history->Member("rows")->members) keys.push_back(key + ":" + std::to_string(value.items.size()));
+  EXPECT_EQ(keys, (std::vector<std::string>{"A\uFFFD:2", "B:1", "（无名）:1"}));
+}
+
 TEST(ExportRankings, FailuresAreFileErrorsAndLeaveTheOldFiles) {
   ranking::RankingLists lists;
   Fill(lists, {"A"});
