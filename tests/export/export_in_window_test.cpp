@@ -237,9 +237,13 @@ TEST(ExportInWindow, OneComputationAtAWrongClockTimeCostsOnlyItself) {
     w.f.form.Button3Click();
     const auto json = web::ParseJson(w.f.files.Text("web/rankings.json"));
     ASSERT_TRUE(json.has_value());
-    EXPECT_EQ(json->Member("baselines")->Member("previous")->text, "2026-12-10T06:00:41+08:00");
-    EXPECT_EQ(json->Member("baselines")->Member("oneDay")->text, "2026-12-10T06:00:41+08:00");
-    EXPECT_EQ(json->Member("baselines")->Member("sevenDays")->text, "2026-12-04T06:00:41+08:00");
+    const auto baseline = [&json](const char* name) {
+      const auto* b = json->Member("baselines")->Member(name);
+      return b ? b->text : std::string("none");
+    };
+    EXPECT_EQ(baseline("previous"), "2026-12-10T06:00:41+08:00");
+    EXPECT_EQ(baseline("oneDay"), "2026-12-10T06:00:41+08:00");
+    EXPECT_EQ(baseline("sevenDays"), "2026-12-04T06:00:41+08:00");
     const auto history = web::ParseJson(w.f.files.Text("web/history/0.json"));
     ASSERT_TRUE(history.has_value());
     EXPECT_EQ(history->Member("times")->items.size(), 11u);

@@ -207,7 +207,9 @@ TEST(ExportRankings, AnEditedPageDoesNotFreezeTheHistory) {
   EXPECT_EQ(OverallOf(files.Text("web/rankings.json")), "C up;B down;A down;");
   const auto json = ParseJson(files.Text("web/rankings.json"));
   ASSERT_TRUE(json.has_value());
-  EXPECT_EQ(json->Member("baselines")->Member("previous")->text, "2026-12-15T10:08:07+01:00");
+  const auto* previous = json->Member("baselines")->Member("previous");
+  ASSERT_NE(previous, nullptr);
+  EXPECT_EQ(previous->text, "2026-12-15T10:08:07+01:00");
   EXPECT_EQ(files.Text("web/history/7.json").find("\"times\":[\"2026-12-15 11:08\"]") != std::string::npos, true);
 }
 
