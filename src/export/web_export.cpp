@@ -112,6 +112,8 @@ ExportedFiles ExportRankings(const ranking::RankingLists& lists, const ExportInf
   const RankHistory& shown = measured ? *measured : history;
   MeasureMovement(snapshot, BasesOf(shown));
 
+  // Only the store is flushed to the disk: every other file is made anew from it by the next
+  // computation, so a power cut that leaves one of them cut short costs one computation's page.
   // The store goes first and names the data that this export publishes: until the data is
   // replaced, the next export forgets what this one added, whether it failed or was killed.
   // index.html follows the data (a page beside newer data shows the newer rows), then the
@@ -122,20 +124,20 @@ ExportedFiles ExportRankings(const ranking::RankingLists& lists, const ExportInf
   history.PublishedFingerprint = Fingerprint(data);
   history.NewestAddedByLastExport = written.Recorded;
   files.WriteFileAtomically(JoinPath(folder, kHistoryStoreFileName), EncodeHistoryWithin(history, kMostBytesRead));
-  files.WriteFileAtomically(JoinPath(folder, kPageDataFileName), data);
+  files.WriteFileWithoutFlush(JoinPath(folder, kPageDataFileName), data);
   written.PagePath = JoinPath(folder, kPageFileName);
   written.JsonPath = JoinPath(folder, kJsonFileName);
   // One buffer for the other files: each reuses the memory the one before already touched.
   std::string& buffer = data;
   RenderRankingPage(snapshot, buffer);
-  files.WriteFileAtomically(written.PagePath, buffer);
+  files.WriteFileWithoutFlush(written.PagePath, buffer);
   written.PageBytes = buffer.size();
   for (const ExportRanking& ranking : snapshot.Rankings) {
     WriteHistoryJson(shown, ranking, buffer);
-    files.WriteFileAtomically(JoinPath(historyFolder, std::to_string(ranking.Index) + ".json"), buffer);
+    files.WriteFileWithoutFlush(JoinPath(historyFolder, std::to_string(ranking.Index) + ".json"), buffer);
   }
   WriteRankingsJson(snapshot, buffer);
-  files.WriteFileAtomically(written.JsonPath, buffer);
+  files.WriteFileWithoutFlush(written.JsonPath, buffer);
   written.JsonBytes = buffer.size();
   return written;
 }

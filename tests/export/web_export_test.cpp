@@ -277,6 +277,19 @@ TEST(ExportRankings, ThePageItsDataAndTheHistoryFilesShowANameAlike) {
   EXPECT_EQ(keys, (std::vector<std::string>{"A\uFFFD:2", "B:1", "（无名）:1"}));
 }
 
+TEST(ExportRankings, OnlyTheHistoryStoreIsFlushedToTheDisk) {
+  // The other files are made anew from the store by the next computation.
+  testing::MemoryFileSystem files;
+  ranking::RankingLists lists;
+  Fill(lists, {"A", "B"});
+  ExportRankings(lists, kInfo, files, "web");
+  ExportInfo later = kInfo;
+  later.ComputedAt.hour = 10;
+  ExportRankings(lists, later, files, "web");
+  EXPECT_EQ(files.FlushedWrites, (std::vector<std::string>{"web/rankings-history.dat", "web/rankings-history.dat"}));
+  EXPECT_EQ(files.Writes, 2 * 18);
+}
+
 TEST(ExportRankings, FailuresAreFileErrorsAndLeaveTheOldFiles) {
   ranking::RankingLists lists;
   Fill(lists, {"A"});
