@@ -10,7 +10,7 @@
 
 #include "character_db_writer.h"
 #include "cli/run_kelvash_rank.h"
-#include "export/json_reader.h"
+#include "support/json_reader.h"
 #include "support/db_image.h"
 #include "support/page_rows.h"
 #include "support/temp_dir.h"

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "app/fake_form.h"
-#include "export/json_reader.h"
+#include "support/json_reader.h"
 #include "platform/text_codec.h"
 #include "ranking/character_db.h"
 #include "support/db_image.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "export/json_reader.h"
+#include "support/json_reader.h"
 #include "platform/temporary_file_name.h"
 #include "support/memory_file_system.h"
 #include "support/page_rows.h"
