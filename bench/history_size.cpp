@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
           ranks[r].emplace_back(population[i].name, tie ? ranks[r].back().second : static_cast<std::uint32_t>(i + 1));
         }
       }
-      kelvash::web::RecordComputation(history, {t, 0}, ranks);
+      kelvash::web::RecordComputation(history, t, ranks);
     }
     largestStore = std::max(largestStore, kelvash::web::EncodeHistory(history).size());
     if (day % 30 == 0 || day == days) {

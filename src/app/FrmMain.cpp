@@ -204,14 +204,18 @@ void TFrmKelvash::ShowExportSkipped(std::string_view reason) {
 
 // The export serves the players' website; the rankings, the grid and the game server do not
 // depend on it. A failure is only shown in the status line, and the next computation tries again.
-// A database that was not there or was cut short before its first record says nothing about the
-// players: the public page keeps the last real rankings rather than showing none.
+// A database that was not there, or held fewer records than its header counts, says nothing
+// whole about the players: the public page keeps the last real rankings rather than a part.
 void TFrmKelvash::ExportToWeb(const ranking::ComputationSummary& summary, const ranking::RankingFilter& filter) {
   if (!IniFile) return;
   const web::ExportSettings settings = web::ReadExportSettings(IniFile->Snapshot());
   if (!settings.Folder) return;
   if (!summary.FileFound) return c_.LabelHint.SetText(kExportSkippedNoDatabase);
-  if (!summary.HeaderRead) return c_.LabelHint.SetText(kExportSkippedShortDatabase);
+  // A database caught while it is copied or written: the game server takes what is there, the
+  // page and the history keep the last whole rankings.
+  if (!summary.HeaderRead || summary.RecordsRead < summary.RecordCount) {
+    return c_.LabelHint.SetText(kExportSkippedShortDatabase);
+  }
   web::ExportInfo info{summary.CompletedAt, filter.MinLevel, filter.MaxLevel, filter.MaxCount};
   info.Title = settings.Title;
   try {

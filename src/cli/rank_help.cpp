@@ -27,7 +27,8 @@ std::string RankHelpText(platform::UiLanguage language, platform::PathStyle path
                                  MessageId::HelpOptionMaxLevel, MessageId::HelpOptionMaxCount,
                                  MessageId::HelpOptionExclude, MessageId::HelpOptionCategory,
                                  MessageId::HelpOptionFormat, MessageId::HelpOptionOut,
-                                 MessageId::HelpOptionExport, MessageId::HelpOptionHelp,
+                                 MessageId::HelpOptionExport, MessageId::HelpOptionTime,
+                                 MessageId::HelpOptionDiscardNewer, MessageId::HelpOptionHelp,
                                  MessageId::HelpOptionVersion}) {
     line(option);
   }

@@ -100,12 +100,15 @@ RankOptions ParseRankOptions(const std::vector<std::string>& args) {
       const std::string text = value();
       options.ComputedAt = web::ParseLocalMinute(text);
       if (!options.ComputedAt) throw UsageError(MessageId::TimeMalformed, {{"text", text}});
+    } else if (name == "--discard-newer") {
+      options.DiscardNewer = true;
     } else {
       throw UsageError(MessageId::UnknownOption, {{"option", args[i]}});
     }
   }
 
   if (options.ComputedAt && !options.ExportFolder) throw UsageError(MessageId::TimeNeedsExport);
+  if (options.DiscardNewer && !options.ComputedAt) throw UsageError(MessageId::DiscardNewerNeedsTime);
   if (options.NoIni && options.IniPath) throw UsageError(MessageId::IniAndNoIni);
   if (categoryGiven && options.Category && options.Format != OutputFormat::Table) {
     throw UsageError(MessageId::CategoryOnlyForTable);

@@ -31,6 +31,7 @@ struct RankOptions {
   // --time: the local time the export records the computation under instead of now (the offset
   // from UTC is left to the caller).
   std::optional<platform::LocalDateTime> ComputedAt;
+  bool DiscardNewer = false;  // with ComputedAt: the history's computations after it go first
   bool Help = false;
   bool Version = false;
 };

@@ -40,9 +40,11 @@ class Complaints {
     err_ << kProgram << Message(env_.Language, MessageId::UsageHint, {{"problem", e.Text(env_.Language)}}) << '\n';
   }
   void SayFileError(const platform::FileError& e) const {
-    const MessageId id = e.operation() == platform::FileError::Operation::Open   ? MessageId::CannotOpenFile
-                         : e.operation() == platform::FileError::Operation::Read ? MessageId::CannotReadFile
-                                                                                 : MessageId::CannotWriteFileBecause;
+    using Operation = platform::FileError::Operation;
+    const MessageId id = e.operation() == Operation::Open    ? MessageId::CannotOpenFile
+                         : e.operation() == Operation::Read  ? MessageId::CannotReadFile
+                         : e.operation() == Operation::Write ? MessageId::CannotWriteFileBecause
+                                                             : MessageId::CannotCreateFolder;
     Say(id, {{"file", Path(e.path())}, {"reason", e.reason()}});
   }
   std::string Path(std::string_view path) const { return platform::DisplayPathIn(env_.Paths, path); }
@@ -170,20 +172,40 @@ int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std:
   }
 
   if (ComplainOfMissingDatabase(options, summary, complain)) return 1;
+  // A database caught while it is copied or written holds fewer records than its header counts.
+  // Its rankings are what is there, but the page and the history are for the players: they keep
+  // the last whole rankings rather than take a part of them as the truth.
+  if (summary.RecordsRead < summary.RecordCount) {
+    const std::vector<MessageArg> counts = {{"file", complain.Path(options.DbPath)},
+                                            {"read", std::to_string(summary.RecordsRead)},
+                                            {"count", std::to_string(summary.RecordCount)}};
+    if (options.ExportFolder) {
+      complain.Say(MessageId::DatabaseIncompleteForExport, counts);
+      return 1;
+    }
+    complain.Say(MessageId::DatabaseIncompleteWarning, counts);
+  }
 
   web::ExportInfo info{summary.CompletedAt, filter.MinLevel, filter.MaxLevel, filter.MaxCount};
   info.Title = title;
   if (options.ComputedAt) {
     info.ComputedAt = *options.ComputedAt;
-    // The offset of now: the tool knows no other, and the servers' zones keep theirs all year.
-    info.ComputedAt.utcOffsetMinutes = summary.CompletedAt.utcOffsetMinutes;
+    // The zone's offset on that date: a winter backup filled in during the summer keeps its hour.
+    info.ComputedAt.utcOffsetMinutes = env.Clock.UtcOffsetMinutesAt(info.ComputedAt);
   }
   web::ExportSnapshot page;
   if (options.ExportFolder) {
+    const web::OlderComputation older = !options.ComputedAt ? web::OlderComputation::FollowClock
+                                        : options.DiscardNewer ? web::OlderComputation::DiscardNewer
+                                                               : web::OlderComputation::Refuse;
     try {
-      web::ExportedFiles written =
-          web::ExportRankings(lists, info, env.Files, *options.ExportFolder,
-                              options.ComputedAt ? web::OlderComputation::Refuse : web::OlderComputation::DropNewer);
+      web::ExportedFiles written = web::ExportRankings(lists, info, env.Files, *options.ExportFolder, older);
+      if (!written.Recorded) {
+        complain.Say(MessageId::ComputationHeldBack,
+                     {{"time", web::FormatLocalMinute(info.ComputedAt)},
+                      {"folder", complain.Path(*options.ExportFolder)},
+                      {"newest", web::FormatLocalMinute(written.NewestInHistory)}});
+      }
       if (!options.FormatGiven && options.OutPath.empty()) {
         out << Message(env.Language, MessageId::ExportWrote,
                        {{"page", complain.Path(written.PagePath)}, {"json", complain.Path(written.JsonPath)}})
@@ -194,7 +216,8 @@ int RunKelvashRank(const std::vector<std::string>& args, std::ostream& out, std:
     } catch (const web::ComputationOlderThanHistory& e) {
       complain.Say(MessageId::TimeBeforeHistory, {{"time", web::FormatLocalMinute(e.Computation)},
                                                    {"folder", complain.Path(*options.ExportFolder)},
-                                                   {"newest", web::FormatLocalMinute(e.Newest)}});
+                                                   {"newest", web::FormatLocalMinute(e.Newest)},
+                                                   {"count", std::to_string(e.Newer)}});
       return 2;
     } catch (const platform::FileError& e) {
       complain.SayFileError(e);

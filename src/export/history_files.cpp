@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "export/history_time.h"
+#include "export/ranking_page.h"
 #include "export/rankings_json.h"
 
 namespace kelvash::web {
@@ -28,16 +29,19 @@ void WriteHistoryJson(const RankHistory& history, const ExportRanking& current, 
     if (rows.size() <= k) rows.resize(k + 1, SIZE_MAX);
     rows[k] = c;
   }
-  // The page looks rows up by their UTF-8 name: rows whose names read the same share one key, in
-  // rank order, even when their bytes differ.
+  // The page looks rows up by their name as it shows it: rows whose names read the same share one
+  // key, in rank order, even when their bytes differ.
+  std::vector<std::string> shownNames;
+  shownNames.reserve(current.Rows.size());
+  for (const ExportRow& row : current.Rows) shownNames.push_back(ShownName(row.Name));
   std::vector<std::string_view> order;
   std::unordered_map<std::string_view, std::vector<std::size_t>> rowsByName;
   std::unordered_map<std::string_view, std::size_t> occurrences;
   std::vector<std::size_t> characterOfRow(current.Rows.size(), SIZE_MAX);
   for (std::size_t r = 0; r < current.Rows.size(); ++r) {
     const ExportRow& row = current.Rows[r];
-    auto& rows = rowsByName[row.Name];
-    if (rows.empty()) order.push_back(row.Name);
+    auto& rows = rowsByName[shownNames[r]];
+    if (rows.empty()) order.push_back(shownNames[r]);
     rows.push_back(r);
     const std::size_t k = occurrences[row.NameGbk]++;
     const auto found = where.find(row.NameGbk);

@@ -72,6 +72,12 @@ std::optional<platform::LocalDateTime> ParseIso8601(std::string_view text) {
 
 std::optional<platform::LocalDateTime> ParseLocalMinute(std::string_view text) {
   platform::LocalDateTime t;
+  // An hour before 10 may be written with one digit, as "9:00".
+  std::string padded;
+  if (text.size() == 15 && text[12] == ':') {
+    padded = std::string(text.substr(0, 11)) + "0" + std::string(text.substr(11));
+    text = padded;
+  }
   if (text.size() != 16 || !DateAndMinute(text, ' ', t)) return std::nullopt;
   return t;
 }

@@ -23,7 +23,8 @@ std::int64_t UtcSeconds(const platform::LocalDateTime& t);
 
 // "yyyy-mm-ddThh:mm:ss+hh:mm" as FormatIso8601 writes it.
 std::optional<platform::LocalDateTime> ParseIso8601(std::string_view text);
-// "yyyy-mm-dd hh:mm", what an operator types; seconds are 0 and the offset is left at 0.
+// "yyyy-mm-dd hh:mm" (or "h:mm" for an hour before 10), what an operator types; seconds are 0
+// and the offset is left at 0.
 std::optional<platform::LocalDateTime> ParseLocalMinute(std::string_view text);
 // "yyyy-mm-dd hh:mm", as the page and the history files show a computation's time.
 std::string FormatLocalMinute(const platform::LocalDateTime& t);

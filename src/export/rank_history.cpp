@@ -1,5 +1,6 @@
 #include "export/rank_history.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -10,10 +11,14 @@ namespace kelvash::web {
 namespace {
 
 constexpr std::string_view kMagic = "KVRH";
-constexpr std::uint16_t kVersion = 1;
-constexpr std::int64_t kDaySeconds = 24 * 60 * 60;
+constexpr std::uint16_t kVersion = 2;
+constexpr std::int64_t kHourSeconds = 60 * 60;
+constexpr std::int64_t kDaySeconds = 24 * kHourSeconds;
 // Far above what is ever kept; a count beyond it can only come from a damaged file.
 constexpr std::uint32_t kMostComputations = 4096;
+// Ranks held in memory for one ranking: far above 300 computations of 65,535 rows and as many
+// characters again that came and went.
+constexpr std::uint64_t kMostRanksPerRanking = std::uint64_t{1} << 26;
 
 std::uint32_t Checksum(std::string_view bytes) {
   std::uint32_t hash = 2166136261u;
@@ -87,17 +92,57 @@ struct CharacterHash {
   }
 };
 
-bool LastOfItsPeriod(const RankHistory& h, std::size_t i, std::int64_t (*period)(const platform::LocalDateTime&)) {
-  return i + 1 == h.Computations.size() || period(h.Computations[i + 1].Time) != period(h.Computations[i].Time);
+std::int64_t Seconds(const RankHistory& h, std::size_t i) { return UtcSeconds(h.Computations[i].Time); }
+
+std::int64_t UtcHour(const platform::LocalDateTime& t) {
+  const std::int64_t s = UtcSeconds(t);
+  return (s >= 0 ? s : s - 3599) / 3600;
 }
 
-std::optional<std::size_t> NewestAtLeastOlder(const RankHistory& h, std::int64_t seconds) {
-  if (h.Computations.size() < 2) return std::nullopt;
-  const std::int64_t limit = UtcSeconds(h.Computations.back().Time) - seconds;
-  for (std::size_t i = h.Computations.size() - 1; i-- > 0;) {
-    if (UtcSeconds(h.Computations[i].Time) <= limit) return i;
+// Whether computation i is the last of its period among the first `end` computations.
+bool LastOfItsPeriod(const RankHistory& h, std::size_t i, std::size_t end,
+                     std::int64_t (*period)(const platform::LocalDateTime&)) {
+  return i + 1 == end || period(h.Computations[i + 1].Time) != period(h.Computations[i].Time);
+}
+
+// Among the computations before `newest`, the one nearest to `target` seconds that `accept`
+// takes; of two equally near, the older.
+template <typename Accept>
+std::optional<std::size_t> Nearest(const RankHistory& h, std::size_t newest, std::int64_t target, Accept accept) {
+  std::optional<std::size_t> best;
+  std::int64_t bestDistance = 0;
+  for (std::size_t i = 0; i < newest; ++i) {
+    const std::int64_t distance = Seconds(h, i) > target ? Seconds(h, i) - target : target - Seconds(h, i);
+    if (!accept(i, distance)) continue;
+    if (!best || distance < bestDistance) {
+      best = i;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+std::optional<std::size_t> NewestAtLeastOlder(const RankHistory& h, std::size_t newest, std::int64_t seconds) {
+  const std::int64_t limit = Seconds(h, newest) - seconds;
+  for (std::size_t i = newest; i-- > 0;) {
+    if (Seconds(h, i) <= limit) return i;
   }
   return std::nullopt;
+}
+
+std::optional<std::size_t> BaselineOf(const RankHistory& h, std::size_t newest, Baseline baseline) {
+  if (baseline == Baseline::Previous) return newest == 0 ? std::nullopt : std::optional<std::size_t>(newest - 1);
+  const int days = baseline == Baseline::OneDay ? 1 : 7;
+  const std::int64_t span = days * kDaySeconds;
+  const std::int64_t target = Seconds(h, newest) - span;
+  const auto withinTolerance = [](std::size_t, std::int64_t distance) { return distance <= kBaselineToleranceSeconds; };
+  if (const auto near = Nearest(h, newest, target, withinTolerance)) return near;
+  if (baseline == Baseline::SevenDays) {
+    const std::int64_t day = LocalDay(h.Computations[newest].Time) - days;
+    const auto sameDay = [&h, day](std::size_t i, std::int64_t) { return LocalDay(h.Computations[i].Time) == day; };
+    if (const auto onTheDay = Nearest(h, newest, target, sameDay)) return onTheDay;
+  }
+  return NewestAtLeastOlder(h, newest, span);
 }
 
 void KeepOnly(RankHistory& h, const std::vector<bool>& keep) {
@@ -131,23 +176,59 @@ void KeepOnly(RankHistory& h, const std::vector<bool>& keep) {
   }
 }
 
+// What the history keeps while computation `newest` is its newest.
+void MarkKept(const RankHistory& h, std::size_t newest, std::vector<bool>& keep) {
+  const std::int64_t nowSeconds = Seconds(h, newest);
+  const std::int64_t today = LocalDay(h.Computations[newest].Time);
+  keep[newest] = true;
+  if (newest > 0) keep[newest - 1] = true;
+  for (const Baseline b : {Baseline::OneDay, Baseline::SevenDays}) {
+    if (const auto i = BaselineOf(h, newest, b)) keep[*i] = true;
+  }
+  // Any computation of the last 7 days and an hour may yet be the 7天 baseline of a later one.
+  const std::int64_t hourlySince = nowSeconds - 7 * kDaySeconds - kBaselineToleranceSeconds;
+  for (std::size_t i = 0; i < newest; ++i) {
+    const platform::LocalDateTime& t = h.Computations[i].Time;
+    if (Seconds(h, i) >= hourlySince && LastOfItsPeriod(h, i, newest + 1, UtcHour)) keep[i] = true;
+    if (LocalDay(t) > today - kHistoryDays && LastOfItsPeriod(h, i, newest + 1, LocalDay)) keep[i] = true;
+  }
+}
+
 void Prune(RankHistory& h) {
   const std::size_t count = h.Computations.size();
   if (count <= 2) return;
-  const platform::LocalDateTime& now = h.Computations.back().Time;
-  const std::int64_t nowSeconds = UtcSeconds(now);
-  const std::int64_t today = LocalDay(now);
   std::vector<bool> keep(count, false);
-  keep[count - 1] = keep[count - 2] = true;
-  for (const std::int64_t span : {kDaySeconds, 7 * kDaySeconds}) {
-    if (const auto i = NewestAtLeastOlder(h, span)) keep[*i] = true;
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    const platform::LocalDateTime& t = h.Computations[i].Time;
-    if (UtcSeconds(t) > nowSeconds - kDaySeconds && LastOfItsPeriod(h, i, LocalHour)) keep[i] = true;
-    if (LocalDay(t) > today - kHistoryDays && LastOfItsPeriod(h, i, LocalDay)) keep[i] = true;
-  }
+  MarkKept(h, count - 1, keep);
+  // What the one before kept stays too: a newest computation at a wrong time, far ahead, cuts
+  // nothing that the next right one still needs.
+  MarkKept(h, count - 2, keep);
   KeepOnly(h, keep);
+}
+
+void DropOldest(RankHistory& h, std::size_t count) {
+  std::vector<bool> keep(h.Computations.size(), true);
+  for (std::size_t i = 0; i < count && i < keep.size(); ++i) keep[i] = false;
+  KeepOnly(h, keep);
+}
+
+void WriteTime(Writer& w, const platform::LocalDateTime& t) {
+  w.Fixed(static_cast<std::uint64_t>(t.year), 2);
+  for (const int part : {t.month, t.day, t.hour, t.minute, t.second}) w.Fixed(static_cast<std::uint64_t>(part), 1);
+  w.Fixed(static_cast<std::uint16_t>(static_cast<std::int16_t>(t.utcOffsetMinutes)), 2);
+}
+
+bool ReadTime(Reader& in, platform::LocalDateTime& t) {
+  std::uint64_t year = 0, offset = 0;
+  std::array<std::uint64_t, 5> parts{};
+  if (!in.Fixed(year, 2)) return false;
+  for (auto& part : parts) {
+    if (!in.Fixed(part, 1)) return false;
+  }
+  if (!in.Fixed(offset, 2)) return false;
+  t = {static_cast<int>(year), static_cast<int>(parts[0]), static_cast<int>(parts[1]), static_cast<int>(parts[2]),
+       static_cast<int>(parts[3]), static_cast<int>(parts[4]),
+       static_cast<std::int16_t>(static_cast<std::uint16_t>(offset))};
+  return IsValidDate(t.year, t.month, t.day) && t.hour <= 23 && t.minute <= 59 && t.second <= 59;
 }
 
 }  // namespace
@@ -174,13 +255,10 @@ std::string EncodeHistory(const RankHistory& history) {
   Writer w(out);
   w.Fixed(kVersion, 2);
   w.Fixed(history.Computations.size(), 2);
-  for (const HistoryStamp& stamp : history.Computations) {
-    const platform::LocalDateTime& t = stamp.Time;
-    w.Fixed(static_cast<std::uint64_t>(t.year), 2);
-    for (const int part : {t.month, t.day, t.hour, t.minute, t.second}) w.Fixed(static_cast<std::uint64_t>(part), 1);
-    w.Fixed(static_cast<std::uint16_t>(static_cast<std::int16_t>(t.utcOffsetMinutes)), 2);
-    w.Fixed(stamp.PageFingerprint, 8);
-  }
+  w.Fixed((history.NewestAddedByLastExport ? 1u : 0u) | (history.HeldBackSince ? 2u : 0u), 1);
+  w.Fixed(history.PublishedFingerprint, 8);
+  if (history.HeldBackSince) WriteTime(w, *history.HeldBackSince);
+  for (const HistoryStamp& stamp : history.Computations) WriteTime(w, stamp.Time);
   for (const RankingHistory& r : history.Rankings) {
     w.Varint(r.Characters.size());
     for (std::size_t c = 0; c < r.Characters.size(); ++c) {
@@ -189,17 +267,37 @@ std::string EncodeHistory(const RankHistory& history) {
       out += character.NameGbk;
       w.Varint(character.Occurrence);
       // Ranks change little from one computation to the next: each is stored as the step from
-      // the one before.
+      // the one before, and a step of 0 with the count of further 0 steps after it, as a
+      // character keeps its rank, or stays unlisted, for long runs.
       std::int64_t before = 0;
-      for (const auto& column : r.Ranks) {
-        w.SignedVarint(static_cast<std::int64_t>(column[c]) - before);
-        before = column[c];
+      for (std::size_t i = 0; i < r.Ranks.size(); ++i) {
+        const std::int64_t step = static_cast<std::int64_t>(r.Ranks[i][c]) - before;
+        w.SignedVarint(step);
+        before = r.Ranks[i][c];
+        if (step != 0) continue;
+        std::size_t run = 0;
+        while (i + 1 < r.Ranks.size() && r.Ranks[i + 1][c] == before) {
+          ++run;
+          ++i;
+        }
+        w.Varint(run);
       }
     }
   }
   const std::uint32_t sum = Checksum(out);
   w.Fixed(sum, 4);
   return out;
+}
+
+std::string EncodeHistoryWithin(RankHistory& history, std::size_t limit) {
+  for (;;) {
+    std::string bytes = EncodeHistory(history);
+    const std::size_t count = history.Computations.size();
+    if (bytes.size() <= limit || count <= 2) return bytes;
+    // As many of the oldest as their share of the bytes says, and at least one.
+    const std::size_t each = std::max<std::size_t>(1, bytes.size() / count);
+    DropOldest(history, std::min(count - 2, (bytes.size() - limit) / each + 1));
+  }
 }
 
 std::optional<RankHistory> DecodeHistory(std::string_view bytes) {
@@ -212,34 +310,34 @@ std::optional<RankHistory> DecodeHistory(std::string_view bytes) {
   Reader in(body.substr(kMagic.size()));
   std::uint64_t version = 0;
   std::uint64_t count = 0;
-  if (!in.Fixed(version, 2) || version != kVersion || !in.Fixed(count, 2) || count > kMostComputations) {
+  std::uint64_t flags = 0;
+  if (!in.Fixed(version, 2) || version != kVersion || !in.Fixed(count, 2) || count > kMostComputations ||
+      !in.Fixed(flags, 1) || flags > 3) {
     return std::nullopt;
   }
   RankHistory history;
+  history.NewestAddedByLastExport = (flags & 1) != 0;
+  if (!in.Fixed(history.PublishedFingerprint, 8)) return std::nullopt;
+  if ((flags & 2) != 0) {
+    platform::LocalDateTime heldBack;
+    if (!ReadTime(in, heldBack)) return std::nullopt;
+    history.HeldBackSince = heldBack;
+  }
   for (std::uint64_t i = 0; i < count; ++i) {
     HistoryStamp stamp;
-    std::uint64_t year = 0, offset = 0;
-    std::array<std::uint64_t, 5> parts{};
-    if (!in.Fixed(year, 2)) return std::nullopt;
-    for (auto& part : parts) {
-      if (!in.Fixed(part, 1)) return std::nullopt;
-    }
-    if (!in.Fixed(offset, 2) || !in.Fixed(stamp.PageFingerprint, 8)) return std::nullopt;
-    platform::LocalDateTime& t = stamp.Time;
-    t = {static_cast<int>(year), static_cast<int>(parts[0]), static_cast<int>(parts[1]), static_cast<int>(parts[2]),
-         static_cast<int>(parts[3]), static_cast<int>(parts[4]),
-         static_cast<std::int16_t>(static_cast<std::uint16_t>(offset))};
-    if (!IsValidDate(t.year, t.month, t.day) || t.hour > 23 || t.minute > 59 || t.second > 59 ||
-        (!history.Computations.empty() && UtcSeconds(history.Computations.back().Time) > UtcSeconds(t))) {
+    if (!ReadTime(in, stamp.Time) ||
+        (!history.Computations.empty() && UtcSeconds(history.Computations.back().Time) > UtcSeconds(stamp.Time))) {
       return std::nullopt;
     }
     history.Computations.push_back(stamp);
   }
   for (RankingHistory& r : history.Rankings) {
     std::uint64_t characters = 0;
-    // Each character takes at least two bytes and one per computation: a count beyond what the
-    // bytes can hold is damage, and is refused before anything is allocated for it.
-    if (!in.Varint(characters) || characters > bytes.size() / (2 + count)) return std::nullopt;
+    // Each character takes at least three bytes: a count beyond what the bytes can hold is
+    // damage, and is refused before anything is allocated for it.
+    if (!in.Varint(characters) || characters > bytes.size() / 3 || characters * count > kMostRanksPerRanking) {
+      return std::nullopt;
+    }
     r.Characters.resize(characters);
     r.Ranks.assign(count, std::vector<std::uint32_t>(characters, 0));
     std::unordered_set<RankedCharacter, CharacterHash> seen;
@@ -259,6 +357,10 @@ std::optional<RankHistory> DecodeHistory(std::string_view bytes) {
         rank += step;
         if (rank < 0 || rank > UINT32_MAX) return std::nullopt;
         r.Ranks[i][c] = static_cast<std::uint32_t>(rank);
+        if (step != 0) continue;
+        std::uint64_t run = 0;
+        if (!in.Varint(run) || run > count - 1 - i) return std::nullopt;
+        for (; run > 0; --run) r.Ranks[++i][c] = static_cast<std::uint32_t>(rank);
       }
     }
   }
@@ -273,12 +375,21 @@ void DropNewest(RankHistory& history) {
   KeepOnly(history, keep);
 }
 
-void RecordComputation(RankHistory& history, const HistoryStamp& stamp, const ComputedRanks& ranks) {
-  while (!history.Computations.empty() &&
-         UtcSeconds(history.Computations.back().Time) > UtcSeconds(stamp.Time)) {
-    DropNewest(history);
-  }
-  history.Computations.push_back(stamp);
+std::size_t CountAfter(const RankHistory& history, const platform::LocalDateTime& time) {
+  const std::int64_t seconds = UtcSeconds(time);
+  std::size_t later = 0;
+  for (std::size_t i = history.Computations.size(); i-- > 0 && Seconds(history, i) > seconds;) ++later;
+  return later;
+}
+
+void DiscardAfter(RankHistory& history, const platform::LocalDateTime& time) {
+  for (std::size_t later = CountAfter(history, time); later > 0; --later) DropNewest(history);
+}
+
+void AddComputation(RankHistory& history, const platform::LocalDateTime& time, const ComputedRanks& ranks) {
+  DiscardAfter(history, time);
+  history.HeldBackSince.reset();
+  history.Computations.push_back({time});
   for (std::size_t r = 0; r < ranks.size(); ++r) {
     RankingHistory& ranking = history.Rankings[r];
     std::unordered_map<RankedCharacter, std::size_t, CharacterHash> known;
@@ -301,15 +412,22 @@ void RecordComputation(RankHistory& history, const HistoryStamp& stamp, const Co
   Prune(history);
 }
 
-std::optional<std::size_t> BaselineComputation(const RankHistory& history, Baseline baseline) {
-  switch (baseline) {
-    case Baseline::Previous:
-      if (history.Computations.size() < 2) return std::nullopt;
-      return history.Computations.size() - 2;
-    case Baseline::OneDay: return NewestAtLeastOlder(history, kDaySeconds);
-    case Baseline::SevenDays: return NewestAtLeastOlder(history, 7 * kDaySeconds);
+bool RecordComputation(RankHistory& history, const platform::LocalDateTime& time, const ComputedRanks& ranks) {
+  if (CountAfter(history, time) >= 2) {
+    const std::int64_t seconds = UtcSeconds(time);
+    if (!history.HeldBackSince || seconds < UtcSeconds(*history.HeldBackSince)) {
+      history.HeldBackSince = time;
+      return false;
+    }
+    if (seconds < UtcSeconds(*history.HeldBackSince) + kHourSeconds) return false;
   }
-  return std::nullopt;
+  AddComputation(history, time, ranks);
+  return true;
+}
+
+std::optional<std::size_t> BaselineComputation(const RankHistory& history, Baseline baseline) {
+  if (history.Computations.empty()) return std::nullopt;
+  return BaselineOf(history, history.Computations.size() - 1, baseline);
 }
 
 PreviousRanks RanksAt(const RankHistory& history, std::size_t computation) {
@@ -333,7 +451,7 @@ std::vector<std::size_t> ChartComputations(const RankHistory& history) {
   if (history.Computations.empty()) return chart;
   const std::int64_t today = LocalDay(history.Computations.back().Time);
   for (std::size_t i = 0; i < history.Computations.size(); ++i) {
-    if (LocalDay(history.Computations[i].Time) > today - kHistoryDays && LastOfItsPeriod(history, i, LocalDay)) {
+    if (LocalDay(history.Computations[i].Time) > today - kHistoryDays && LastOfItsPeriod(history, i, history.Computations.size(), LocalDay)) {
       chart.push_back(i);
     }
   }

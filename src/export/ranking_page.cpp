@@ -58,7 +58,7 @@ void AppendRow(std::string& out, const ExportRanking& r, std::size_t i, Baseline
   const ExportRow& row = r.Rows[i];
   out += "<tr class=\"item\" data-r=\"" + std::to_string(r.Index) + "\" data-i=\"" + std::to_string(i) +
          "\"><td class=\"num rank\">" + std::to_string(row.Rank) + "</td><td class=\"name\"><button type=\"button\" class=\"who\">";
-  AppendHtml(out, row.Name);
+  AppendHtml(out, ShownName(row.Name));
   out += "</button><span class=\"sub\">";
   AppendHtml(out, row.Profession);
   out += ' ';
@@ -185,6 +185,21 @@ MovementCell MovementCellOf(const std::optional<Movement>& move) {
     case MoveKind::Same: break;
   }
   return {"", "move"};
+}
+
+std::string ShownName(std::string_view utf8) {
+  if (utf8.empty()) return std::string(kNamelessName);
+  std::string shown;
+  shown.reserve(utf8.size());
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      shown += "\xEF\xBF\xBD";
+    } else {
+      shown.push_back(c);
+    }
+  }
+  return shown;
 }
 
 void AppendHtml(std::string& out, std::string_view utf8) {

@@ -32,6 +32,12 @@ void RenderRankingData(const ExportSnapshot& snapshot, std::string& out);
 std::string ValueText(std::uint32_t value);
 std::string ExactValueText(std::uint32_t value);
 
+// A character's name as the page, its data and the history files all show it, so that the chart
+// finds a row's history by it: control characters and DEL as U+FFFD, and an empty name as
+// （无名）, so that its row still says something and its button has a name.
+std::string ShownName(std::string_view utf8);
+inline constexpr std::string_view kNamelessName = "\xEF\xBC\x88\xE6\x97\xA0\xE5\x90\x8D\xEF\xBC\x89";  // （无名）
+
 // UTF-8 text as HTML character data or attribute value.
 std::string HtmlEscape(std::string_view utf8);
 void AppendHtml(std::string& out, std::string_view utf8);

@@ -93,7 +93,7 @@ void AppendRanking(std::string& out, const ExportRanking& r, const std::array<bo
   }
   out.push_back(']');
   AppendColumn(out, "rank", r, [&](const ExportRow& row) { AppendNumber(out, row.Rank); });
-  AppendColumn(out, "name", r, [&](const ExportRow& row) { AppendScriptString(out, row.Name); });
+  AppendColumn(out, "name", r, [&](const ExportRow& row) { AppendScriptString(out, ShownName(row.Name)); });
   AppendColumn(out, "job", r, [&](const ExportRow& row) {
     AppendNumber(out, static_cast<long long>(TextIndex(texts, row.Profession)));
   });

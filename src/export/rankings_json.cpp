@@ -6,9 +6,7 @@
 #include <cstdio>
 
 #include "export/history_time.h"
-#include "export/json_reader.h"
 #include "export/text_bytes.h"
-#include "export/written_ranks_reader.h"
 
 namespace kelvash::web {
 
@@ -35,24 +33,6 @@ void AppendNumber(std::string& out, std::uint32_t value) {
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   out.append(digits, end);
-}
-
-std::optional<std::string> Unhex(std::string_view hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  std::string out;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const int high = nibble(hex[i]);
-    const int low = nibble(hex[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out.push_back(static_cast<char>(high * 16 + low));
-  }
-  return out;
 }
 
 // Every baseline the history reaches, with its time.
@@ -210,76 +190,6 @@ std::string WriteRankingsJson(const ExportSnapshot& snapshot) {
   std::string out;
   WriteRankingsJson(snapshot, out);
   return out;
-}
-
-// Read as a stream: a previous export of fourteen full rankings is some megabytes, and a tree of
-// it would cost more than the whole rest of the export.
-PreviousRanks ReadPreviousRanks(std::string_view json) {
-  // Nearly always the file is our own, untouched: read it without the general reader's overhead.
-  if (std::optional<PreviousRanks> quick = ReadRanksAsWritten(json)) return std::move(*quick);
-  return ReadPreviousRanksOfAnyLayout(json);
-}
-
-PreviousRanks ReadPreviousRanksOfAnyLayout(std::string_view json) {
-  JsonStream stream(json);
-  std::string format;
-  bool sawRankings = false;
-  PreviousRanks read;
-  std::string text;
-  const bool wellFormed = stream.Object([&](const std::string& key) {
-    if (key == "format") return stream.String(format);
-    if (key != "rankings") return stream.Value(nullptr);
-    sawRankings = true;
-    return stream.Array([&] {
-      std::int64_t index = -1;
-      bool sawEntries = false;
-      std::vector<std::pair<std::string, int>> entries;
-      const bool ranking = stream.Object([&](const std::string& field) {
-        if (field == "index") return stream.Integer(index);
-        if (field != "entries") return stream.Value(nullptr);
-        sawEntries = true;
-        return stream.Array([&] {
-          std::int64_t rank = 0;
-          std::optional<std::string> bytes;
-          const bool entry = stream.Object([&](const std::string& name) {
-            if (name == "rank") return stream.Integer(rank);
-            if (name != "nameGbk") return stream.Value(nullptr);
-            if (!stream.String(text)) return false;
-            bytes = Unhex(text);
-            return true;
-          });
-          if (!entry || rank < 1 || rank > INT32_MAX || !bytes) return false;
-          entries.emplace_back(std::move(*bytes), static_cast<int>(rank));
-          return true;
-        });
-      });
-      if (!ranking || !sawEntries || index < 0 || index >= ranking::kRankingCategoryCount) return false;
-      auto& names = read[static_cast<std::size_t>(index)];
-      for (auto& [bytes, rank] : entries) names[std::move(bytes)].push_back(rank);
-      return true;
-    });
-  });
-  if (!wellFormed || !stream.AtEnd() || format != kRankingsFormat || !sawRankings) return {};
-  return read;
-}
-
-}  // namespace kelvash::web
-
-namespace kelvash::web {
-
-std::optional<platform::LocalDateTime> ReadComputedAt(std::string_view json) {
-  // Our own files say it near the start; anything else is read whole.
-  const std::string start = "{\n  \"format\": " + JsonString(kRankingsFormat) + ",\n  \"version\": 1,\n  \"computedAt\": \"";
-  if (json.substr(0, start.size()) == start) return ParseIso8601(json.substr(start.size(), 25));
-  JsonStream stream(json);
-  std::string format, computedAt;
-  const bool wellFormed = stream.Object([&](const std::string& key) {
-    if (key == "format") return stream.String(format);
-    if (key == "computedAt") return stream.String(computedAt);
-    return stream.Value(nullptr);
-  });
-  if (!wellFormed || !stream.AtEnd() || format != kRankingsFormat) return std::nullopt;
-  return ParseIso8601(computedAt);
 }
 
 }  // namespace kelvash::web

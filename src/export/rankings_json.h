@@ -1,6 +1,6 @@
 #pragma once
-// rankings.json: what the web export computed, for the operator's own pages and scripts, and the
-// record that the next export measures each row's movement against.
+// rankings.json: what the web export computed, for the operator's own pages and scripts. The
+// program never reads it back: the history store is the movement's only base.
 
 #include <optional>
 #include <string>
@@ -15,14 +15,6 @@ inline constexpr std::string_view kRankingsFormat = "kelvash-rankings";
 std::string WriteRankingsJson(const ExportSnapshot& snapshot);
 // The same into `out`, replacing what it held: one buffer can serve both files in turn.
 void WriteRankingsJson(const ExportSnapshot& snapshot, std::string& out);
-
-// The ranks of a previous rankings.json. A file that is not one of ours, or is cut short, or is
-// of another shape gives no ranks at all, so every row counts as new.
-PreviousRanks ReadPreviousRanks(std::string_view json);
-// The same for any layout of the same JSON: slower, it does not count on our own line breaks.
-PreviousRanks ReadPreviousRanksOfAnyLayout(std::string_view json);
-// When a rankings.json of ours was computed; nullopt for any other text.
-std::optional<platform::LocalDateTime> ReadComputedAt(std::string_view json);
 
 // JSON string literal of UTF-8 text, quotes included. Characters that could close a surrounding
 // HTML element (<, >, &) and the line separators are escaped too.

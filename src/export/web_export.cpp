@@ -13,11 +13,10 @@ namespace kelvash::web {
 
 namespace {
 
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
-// The history as the page left it. A store whose newest computation was never shown (the export
-// stopped before the page was replaced) forgets that computation. Without a usable store, the
-// rankings.json of an export made before the history existed is the one computation known.
+// The history as the last export left it. The store names the page data that export went on to
+// publish; when the folder holds other data, the export was cut short before the data was
+// replaced, and a computation it added was never shown: it is forgotten. The check looks only
+// at a file that nobody but the export writes, so an operator's edit of index.html costs nothing.
 RankHistory LoadHistory(platform::IFileSystem& files, const std::string& folder) {
   std::optional<std::string> store;
   try {
@@ -25,39 +24,18 @@ RankHistory LoadHistory(platform::IFileSystem& files, const std::string& folder)
   } catch (const platform::FileError&) {
     // An unreadable store only costs the history: the export starts a new one.
   }
-  if (std::optional<RankHistory> history = store ? DecodeHistory(*store) : std::nullopt) {
-    try {
-      const std::optional<std::string> page = ReadFileUpTo(files, JoinPath(folder, kPageFileName), kMostBytesRead);
-      if (!history->Computations.empty() &&
-          history->Computations.back().PageFingerprint != Fingerprint(page.value_or(std::string()))) {
-        DropNewest(*history);
-      }
-    } catch (const platform::FileError&) {
-      // A page that cannot be read cannot be checked; the store is taken as it is.
-    }
-    return std::move(*history);
-  }
-  RankHistory history;
-  std::optional<std::string> json;
+  std::optional<RankHistory> history = store ? DecodeHistory(*store) : std::nullopt;
+  if (!history) return RankHistory{};
   try {
-    json = ReadFileUpTo(files, JoinPath(folder, kJsonFileName), kMostBytesRead);
-  } catch (const platform::FileError&) {
-    return history;
-  }
-  if (!json) return history;
-  std::string_view text = *json;
-  if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) text.remove_prefix(kUtf8ByteOrderMark.size());
-  const std::optional<platform::LocalDateTime> computedAt = ReadComputedAt(text);
-  if (!computedAt) return history;
-  const PreviousRanks previous = ReadPreviousRanks(text);
-  ComputedRanks ranks;
-  for (std::size_t r = 0; r < ranks.size(); ++r) {
-    for (const auto& [name, rows] : previous[r]) {
-      for (const int rank : rows) ranks[r].emplace_back(name, static_cast<std::uint32_t>(rank));
+    const std::optional<std::string> data = ReadFileUpTo(files, JoinPath(folder, kPageDataFileName), kMostBytesRead);
+    if (Fingerprint(data.value_or(std::string())) != history->PublishedFingerprint &&
+        history->NewestAddedByLastExport) {
+      DropNewest(*history);
     }
+  } catch (const platform::FileError&) {
+    // Data that cannot be read cannot be checked; the store is taken as it is.
   }
-  RecordComputation(history, {*computedAt, 0}, ranks);
-  return history;
+  return std::move(*history);
 }
 
 MovementBases BasesOf(const RankHistory& history) {
@@ -73,11 +51,12 @@ MovementBases BasesOf(const RankHistory& history) {
 }  // namespace
 
 ComputationOlderThanHistory::ComputationOlderThanHistory(const platform::LocalDateTime& computation,
-                                                         const platform::LocalDateTime& newest)
+                                                         const platform::LocalDateTime& newest, std::size_t newer)
     : std::runtime_error("the computation of " + FormatLocalMinute(computation) +
                          " is older than the newest one in the history, " + FormatLocalMinute(newest)),
       Computation(computation),
-      Newest(newest) {}
+      Newest(newest),
+      Newer(newer) {}
 
 std::string JoinPath(const std::string& folder, std::string_view name) {
   if (folder.empty()) return std::string(name);
@@ -100,26 +79,19 @@ std::optional<std::string> ReadFileUpTo(platform::IFileSystem& files, const std:
   }
 }
 
-PreviousRanks ReadPreviousExport(platform::IFileSystem& files, const std::string& folder) {
-  try {
-    const std::optional<std::string> text = ReadFileUpTo(files, JoinPath(folder, kJsonFileName), kMostBytesRead);
-    if (!text) return {};
-    std::string_view json = *text;
-    // Notepad saves UTF-8 with a byte-order mark; the text is ours all the same.
-    if (json.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) json.remove_prefix(kUtf8ByteOrderMark.size());
-    return ReadPreviousRanks(json);
-  } catch (const platform::FileError&) {
-    // An unreadable previous file only costs the movement: every row shows as new.
-  }
-  return {};
-}
-
 ExportedFiles ExportRankings(const ranking::RankingLists& lists, const ExportInfo& info,
                              platform::IFileSystem& files, const std::string& folder, OlderComputation older) {
   RankHistory history = LoadHistory(files, folder);
-  if (older == OlderComputation::Refuse && !history.Computations.empty() &&
-      UtcSeconds(info.ComputedAt) < UtcSeconds(history.Computations.back().Time)) {
-    throw ComputationOlderThanHistory(info.ComputedAt, history.Computations.back().Time);
+  platform::LocalDateTime computedAt = info.ComputedAt;
+  if (older != OlderComputation::FollowClock && !history.Computations.empty()) {
+    const platform::LocalDateTime& newest = history.Computations.back().Time;
+    // A time typed to the minute, in the newest computation's own minute, comes after it.
+    if (UtcSeconds(computedAt) / 60 == UtcSeconds(newest) / 60 && UtcSeconds(computedAt) < UtcSeconds(newest)) {
+      computedAt.second = newest.second;
+    }
+    const std::size_t newer = CountAfter(history, computedAt);
+    if (newer > 0 && older == OlderComputation::Refuse) throw ComputationOlderThanHistory(computedAt, newest, newer);
+    DiscardAfter(history, computedAt);
   }
   const std::string historyFolder = JoinPath(folder, kHistoryFolderName);
   files.CreateFolders(folder);
@@ -128,32 +100,44 @@ ExportedFiles ExportRankings(const ranking::RankingLists& lists, const ExportInf
   ExportedFiles written;
   written.Snapshot = BuildSnapshotAgainst(lists, info, {});
   ExportSnapshot& snapshot = written.Snapshot;
-  RecordComputation(history, {info.ComputedAt, 0}, RanksOf(snapshot));
-  MeasureMovement(snapshot, BasesOf(history));
-  std::string page;
-  RenderRankingPage(snapshot, page);
-  history.Computations.back().PageFingerprint = Fingerprint(page);
+  const ComputedRanks ranks = RanksOf(snapshot);
+  written.Recorded = RecordComputation(history, computedAt, ranks);
+  // A computation held back is still published, measured against the history before its time;
+  // only the store does not take it.
+  std::optional<RankHistory> measured;
+  if (!written.Recorded) {
+    measured = history;
+    AddComputation(*measured, computedAt, ranks);
+  }
+  const RankHistory& shown = measured ? *measured : history;
+  MeasureMovement(snapshot, BasesOf(shown));
 
-  // The order keeps the movement's base and the page in step. The page's own files and the
-  // history store go first, the page last of them: until the page is replaced, the store's newest
-  // computation carries the fingerprint of a page that is not there, and the next export forgets
-  // it, whether this one failed or was killed. Once the page is replaced, store and page agree;
-  // rankings.json, for the operator's own scripts, follows and is no part of the base.
+  // Only the store is flushed to the disk: every other file is made anew from it by the next
+  // computation, so a power cut that leaves one of them cut short costs one computation's page.
+  // The store goes first and names the data that this export publishes: until the data is
+  // replaced, the next export forgets what this one added, whether it failed or was killed.
+  // index.html follows the data (a page beside newer data shows the newer rows), then the
+  // history files for the chart and rankings.json for the operator's own scripts.
+  std::string data;
+  RenderRankingData(snapshot, data);
+  written.NewestInHistory = history.Computations.back().Time;
+  history.PublishedFingerprint = Fingerprint(data);
+  history.NewestAddedByLastExport = written.Recorded;
+  files.WriteFileAtomically(JoinPath(folder, kHistoryStoreFileName), EncodeHistoryWithin(history, kMostBytesRead));
+  files.WriteFileWithoutFlush(JoinPath(folder, kPageDataFileName), data);
   written.PagePath = JoinPath(folder, kPageFileName);
   written.JsonPath = JoinPath(folder, kJsonFileName);
   // One buffer for the other files: each reuses the memory the one before already touched.
-  std::string buffer;
-  RenderRankingData(snapshot, buffer);
-  files.WriteFileAtomically(JoinPath(folder, kPageDataFileName), buffer);
+  std::string& buffer = data;
+  RenderRankingPage(snapshot, buffer);
+  files.WriteFileWithoutFlush(written.PagePath, buffer);
+  written.PageBytes = buffer.size();
   for (const ExportRanking& ranking : snapshot.Rankings) {
-    WriteHistoryJson(history, ranking, buffer);
-    files.WriteFileAtomically(JoinPath(historyFolder, std::to_string(ranking.Index) + ".json"), buffer);
+    WriteHistoryJson(shown, ranking, buffer);
+    files.WriteFileWithoutFlush(JoinPath(historyFolder, std::to_string(ranking.Index) + ".json"), buffer);
   }
-  files.WriteFileAtomically(JoinPath(folder, kHistoryStoreFileName), EncodeHistory(history));
-  files.WriteFileAtomically(written.PagePath, page);
-  written.PageBytes = page.size();
   WriteRankingsJson(snapshot, buffer);
-  files.WriteFileAtomically(written.JsonPath, buffer);
+  files.WriteFileWithoutFlush(written.JsonPath, buffer);
   written.JsonBytes = buffer.size();
   return written;
 }

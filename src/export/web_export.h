@@ -26,7 +26,7 @@ inline constexpr std::string_view kJsonFileName = "rankings.json";
 inline constexpr std::string_view kHistoryFolderName = "history";
 
 // A previous file larger than this was never written by the export: it counts as foreign and
-// is not read.
+// is not read. The history store is kept below it (EncodeHistoryWithin).
 inline constexpr std::size_t kMostBytesRead = 64u << 20;
 
 struct ExportedFiles {
@@ -35,33 +35,38 @@ struct ExportedFiles {
   std::size_t PageBytes = 0;
   std::size_t JsonBytes = 0;
   ExportSnapshot Snapshot;  // what the files show
+  // False when the computation was published but held back from the history: its time was
+  // before the history's newest ones (see RecordComputation).
+  bool Recorded = true;
+  platform::LocalDateTime NewestInHistory;  // the history's newest computation after the export
 };
 
 // What to do with a computation older than the newest one in the history.
 enum class OlderComputation {
-  DropNewer,  // the clock was set back: the newer ones were the future, and go
-  Refuse,     // an operator filling the history by hand must go oldest first
+  FollowClock,   // the clock's own time: the history tells a wrong clock as RecordComputation says
+  Refuse,        // a time typed by an operator filling the history by hand, who goes oldest first
+  DiscardNewer,  // a typed time whose newer computations the operator lets go (a mistyped one)
 };
+// A typed time (to the minute) in the newest computation's own minute counts as after it.
 
 class ComputationOlderThanHistory : public std::runtime_error {
  public:
-  ComputationOlderThanHistory(const platform::LocalDateTime& computation, const platform::LocalDateTime& newest);
+  ComputationOlderThanHistory(const platform::LocalDateTime& computation, const platform::LocalDateTime& newest,
+                              std::size_t newer);
   platform::LocalDateTime Computation;
   platform::LocalDateTime Newest;
+  std::size_t Newer = 0;  // the computations after it
 };
 
 // `folder` is UTF-8, absolute or relative to the current folder; it is created when missing.
-// Writes index.html, its data file, rankings.json, the history store and the history files; each
-// is replaced whole or not at all, and the movement is measured against the history, which always
-// ends with the rankings the page last showed.
+// Writes the history store, the page's data file, index.html, the history files and rankings.json;
+// each is replaced whole or not at all, and the movement is measured against the history, which
+// ends with the rankings the page last showed (unless that computation was held back).
 // Throws platform::FileError when the folder cannot be created or a file cannot be written, and
 // ComputationOlderThanHistory, before writing anything, when `older` says Refuse.
 ExportedFiles ExportRankings(const ranking::RankingLists& lists, const ExportInfo& info,
                              platform::IFileSystem& files, const std::string& folder,
-                             OlderComputation older = OlderComputation::DropNewer);
-
-// The previous export's ranks in `folder`; none when it has no readable rankings.json of ours.
-PreviousRanks ReadPreviousExport(platform::IFileSystem& files, const std::string& folder);
+                             OlderComputation older = OlderComputation::FollowClock);
 
 // The whole file; nullopt when it does not exist or holds more than `limit` bytes, which are then
 // not read. Throws platform::FileError when it cannot be read.

@@ -25,6 +25,10 @@ class IClock {
  public:
   virtual ~IClock() = default;
   virtual LocalDateTime LocalNow() = 0;
+  // The offset from UTC, in minutes, that the local zone had at the local time `t` (its own
+  // offset ignored): the daylight-saving rule of that date, not of today. The default, for clocks
+  // that know no zone, is the offset of now.
+  virtual int UtcOffsetMinutesAt(const LocalDateTime& /*t*/) { return LocalNow().utcOffsetMinutes; }
 };
 
 IClock& NativeClock();

@@ -8,7 +8,8 @@ namespace {
 std::string Describe(FileError::Operation op, const std::string& path, const std::string& reason) {
   std::string text = op == FileError::Operation::Open   ? "Cannot open file \""
                      : op == FileError::Operation::Read ? "Cannot read file \""
-                                                        : "Cannot write file \"";
+                     : op == FileError::Operation::Write ? "Cannot write file \""
+                                                         : "Cannot create folder \"";
   text += path;
   text += "\". ";
   text += reason;

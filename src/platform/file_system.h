@@ -18,7 +18,7 @@ namespace kelvash::platform {
 // system's reason, as an operator needs both to act on it.
 class FileError : public std::runtime_error {
  public:
-  enum class Operation { Open, Read, Write };
+  enum class Operation { Open, Read, Write, CreateFolder };
   FileError(Operation op, std::string path, std::string reason);
 
   Operation operation() const { return op_; }
@@ -78,6 +78,13 @@ class IFileSystem {
   // replace that took the old contents from the file's name and could not put the new ones there
   // leaves the temporary file, then the one copy of the new contents.
   virtual void WriteFileAtomically(const std::string& path, std::string_view bytes) = 0;
+  // The same for a file that a later write makes anew from what is kept elsewhere: the bytes
+  // take the file's place without being flushed to the disk first. A killed program still leaves
+  // the old contents or the new ones; a power cut may leave a file cut short or empty, which the
+  // next write replaces. The default flushes, as WriteFileAtomically does.
+  virtual void WriteFileWithoutFlush(const std::string& path, std::string_view bytes) {
+    WriteFileAtomically(path, bytes);
+  }
   // Creates the folder and any missing folders above it; a folder that already exists is fine.
   // Throws FileError when one cannot be created (a file in the way, no permission).
   virtual void CreateFolders(const std::string& path) = 0;

@@ -100,6 +100,7 @@ def error_texts(root):
 RANK_MESSAGES = [
     "UsageHint", "NoSuchSettingsFile", "CannotOpenFile", "CannotReadFile", "CannotCreateFile",
     "CannotWriteFile", "CannotWriteStandardOutput", "DatabaseNotFound", "TimeBeforeHistory",
+    "DatabaseIncompleteForExport",
 ]
 
 

@@ -17,7 +17,7 @@
 #include <random>
 
 #include "character_db_writer.h"
-#include "export/json_reader.h"
+#include "support/json_reader.h"
 #include "host_console.h"
 #include "platform/text_codec.h"
 #include "platform/win32/win32_text.h"

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "app/fake_form.h"
-#include "export/json_reader.h"
+#include "support/json_reader.h"
 #include "platform/text_codec.h"
 #include "ranking/character_db.h"
 #include "support/db_image.h"
@@ -175,6 +175,78 @@ TEST(ExportInWindow, AComputationWithoutADatabasePublishesNothingAndSaysWhy) {
     w.f.clock.now.hour = 12;
     w.f.form.Button3Click();
     EXPECT_EQ(w.OverallMovement(), (std::vector<std::string>{"Alpha up", "Beta down"}));
+  }
+}
+
+TEST(ExportInWindow, ADatabaseCaughtMidCopyGoesToTheGameServerButNotToThePage) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> image;
+    std::vector<std::string> gameServerGets;
+  };
+  const std::vector<tools::CharacterSpec> three = {testing::Character("Gamma", 0, 90), testing::Character("Beta", 0, 89),
+                                                   testing::Character("Alpha", 0, 88)};
+  const std::vector<Case> cases = {
+      {"two whole records of 300 and part of one", testing::DbImage(three, 300, 1000), {"Gamma", "Beta"}},
+      {"two whole records of three", testing::DbImage({three[0], three[1]}, 3), {"Gamma", "Beta"}},
+      {"a header counting 300 and nothing after it", testing::DbImage({}, 300), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window w(kWithExport);
+    w.f.form.Button3Click();
+    const auto published = WebFiles(w.f.files);
+    w.f.files.Files[std::string(ranking::kCharacterDbPath)].Bytes = c.image;
+    w.f.clock.now.hour = 10;
+    w.f.form.Button3Click();
+    EXPECT_EQ(Utf8(w.f.LabelHint.Text()), "网页未更新:数据库不完整");
+    EXPECT_EQ(WebFiles(w.f.files), published);
+    // The grid shows what was there, as before.
+    std::vector<std::string> grid;
+    for (int r = 1; r < w.f.TopGrid.rowCount; ++r) {
+      if (!w.f.TopGrid.Cell(1, r).empty()) grid.push_back(w.f.TopGrid.Cell(1, r));
+    }
+    EXPECT_EQ(grid, c.gameServerGets);
+
+    // Whole again: measured against the last whole rankings, 09:08.
+    w.SetCharacters({"Beta", "Alpha", "Gamma"});
+    w.f.clock.now.hour = 11;
+    w.f.form.Button3Click();
+    EXPECT_EQ(w.OverallMovement(), (std::vector<std::string>{"Beta up", "Alpha down", "Gamma same"}));
+  }
+}
+
+// The plug-in's clock over a run of daily computations: one wrong reading costs only itself.
+TEST(ExportInWindow, OneComputationAtAWrongClockTimeCostsOnlyItself) {
+  struct Case {
+    const char* what;
+    platform::LocalDateTime wrong;
+  };
+  for (const Case& c : {Case{"set back to 2000", {2000, 1, 1, 0, 0, 30, 480}},
+                        Case{"a year ahead", {2027, 12, 11, 6, 0, 30, 480}}}) {
+    SCOPED_TRACE(c.what);
+    Window w(kWithExport);
+    for (int day = 1; day <= 10; ++day) {
+      w.f.clock.now = {2026, 12, day, 6, 0, 40 + day % 3, 480};
+      w.f.form.Button3Click();
+    }
+    w.f.clock.now = c.wrong;
+    w.f.form.Button3Click();
+    EXPECT_NE(w.f.files.Text("web/index.html").find(platform::FormatDateTime(c.wrong)), std::string::npos);
+    w.f.clock.now = {2026, 12, 11, 6, 0, 39, 480};
+    w.f.form.Button3Click();
+    const auto json = web::ParseJson(w.f.files.Text("web/rankings.json"));
+    ASSERT_TRUE(json.has_value());
+    const auto baseline = [&json](const char* name) {
+      const auto* b = json->Member("baselines")->Member(name);
+      return b ? b->text : std::string("none");
+    };
+    EXPECT_EQ(baseline("previous"), "2026-12-10T06:00:41+08:00");
+    EXPECT_EQ(baseline("oneDay"), "2026-12-10T06:00:41+08:00");
+    EXPECT_EQ(baseline("sevenDays"), "2026-12-04T06:00:41+08:00");
+    const auto history = web::ParseJson(w.f.files.Text("web/history/0.json"));
+    ASSERT_TRUE(history.has_value());
+    EXPECT_EQ(history->Member("times")->items.size(), 11u);
   }
 }
 

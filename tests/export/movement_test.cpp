@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "export/json_reader.h"
+#include "support/json_reader.h"
 #include "export/web_export.h"
 #include "support/memory_file_system.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "export/json_reader.h"
+#include "support/json_reader.h"
 #include "export/rankings_json.h"
 #include "support/overall_list.h"
 #include "support/page_rows.h"
@@ -172,10 +172,12 @@ TEST(RankingPage, OnlyTheBaselinesThatTheHistoryReachesAreOffered) {
 TEST(RankingPage, ShowsMovementMarks) {
   ranking::RankingLists lists;
   Fill(lists, {"A", "B", "C", "D"});
-  const std::string previous = WriteRankingsJson(BuildSnapshot(lists, kInfo, {}));
+  PreviousRanks previous;
+  const ExportSnapshot before = BuildSnapshot(lists, kInfo, {});
+  for (const ExportRow& row : before.Rankings[0].Rows) previous[0][row.NameGbk].push_back(row.Rank);
   ranking::RankingLists now;
   Fill(now, {"C", "A", "B", "N"});
-  const ExportSnapshot snapshot = BuildSnapshot(now, kInfo, ReadPreviousRanks(previous));
+  const ExportSnapshot snapshot = BuildSnapshot(now, kInfo, previous);
   const std::vector<PageRow> expected{{"1", "C", "战士", "女", "1000", "▲2"},
                                       {"2", "A", "战士", "女", "999", "▼1"},
                                       {"3", "B", "战士", "女", "998", "▼1"},

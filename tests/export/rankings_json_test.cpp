@@ -5,8 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "export/json_reader.h"
-#include "export/written_ranks_reader.h"
+#include "support/json_reader.h"
 
 #include "support/overall_list.h"
 
@@ -18,10 +17,23 @@ using ranking::RankingCategory;
 const ExportInfo& kInfo = testing::kExportInfo;
 constexpr auto Fill = testing::FillOverall;
 
-std::string ExportJson(const std::vector<std::string>& names, const std::optional<std::string>& previousJson) {
+// The rows of an earlier computation as the movement reads them.
+PreviousRanks RanksOfNames(const std::vector<std::string>& names) {
   ranking::RankingLists lists;
   Fill(lists, names);
-  const PreviousRanks previous = previousJson ? ReadPreviousRanks(*previousJson) : PreviousRanks{};
+  PreviousRanks ranks;
+  const ExportSnapshot snapshot = BuildSnapshot(lists, kInfo, {});
+  for (std::size_t r = 0; r < ranks.size(); ++r) {
+    for (const ExportRow& row : snapshot.Rankings[r].Rows) ranks[r][row.NameGbk].push_back(row.Rank);
+  }
+  return ranks;
+}
+
+std::string ExportJson(const std::vector<std::string>& names,
+                       const std::optional<std::vector<std::string>>& previousNames) {
+  ranking::RankingLists lists;
+  Fill(lists, names);
+  const PreviousRanks previous = previousNames ? RanksOfNames(*previousNames) : PreviousRanks{};
   return WriteRankingsJson(BuildSnapshot(lists, kInfo, previous));
 }
 
@@ -46,12 +58,11 @@ std::vector<Row> OverallRows(const JsonValue& document) {
 }
 
 TEST(RankingsJson, NamesAndMovementForEachCase) {
-  const std::string previousAbcd = ExportJson({"A", "B", "C", "D"}, std::nullopt);
-  const std::string truncated = previousAbcd.substr(0, previousAbcd.size() / 2);
+  const std::vector<std::string> previousAbcd = {"A", "B", "C", "D"};
   struct Case {
     const char* what;
     std::vector<std::string> names;  // GBK
-    std::optional<std::string> previous;
+    std::optional<std::vector<std::string>> previous;
     std::vector<Row> expected;
   };
   const std::vector<Case> cases = {
@@ -66,16 +77,6 @@ TEST(RankingsJson, NamesAndMovementForEachCase) {
       {"same places", {"A", "B", "X", "D"}, previousAbcd,
        {{"A", "same", 0}, {"B", "same", 0}, {"X", "new", 0}, {"D", "same", 0}}},
       {"previous missing", {"A", "B"}, std::nullopt, {{"A", "new", 0}, {"B", "new", 0}}},
-      {"previous truncated", {"A", "B"}, truncated, {{"A", "new", 0}, {"B", "new", 0}}},
-      {"previous empty file", {"A"}, std::string(), {{"A", "new", 0}}},
-      {"previous of another program", {"A"}, std::string(R"({"rankings":[{"index":0,"entries":[{"rank":1,"nameGbk":"41"}]}]})"),
-       {{"A", "new", 0}}},
-      {"previous of another shape", {"A"}, std::string(R"({"format":"kelvash-rankings","rankings":{"0":[]}})"),
-       {{"A", "new", 0}}},
-      {"previous with a bad entry", {"A"},
-       std::string(R"({"format":"kelvash-rankings","rankings":[{"index":0,"entries":[{"rank":"1","nameGbk":"41"}]}]})"),
-       {{"A", "new", 0}}},
-      {"previous nested too deep", {"A"}, std::string(5000, '[') + std::string(5000, ']'), {{"A", "new", 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -90,7 +91,7 @@ TEST(RankingsJson, NamesAndMovementForEachCase) {
 
 TEST(RankingsJson, MatchesMovementByTheNamesBytesNotByTheirText) {
   // Both names read as 张 followed by U+FFFD, yet they are two characters.
-  const std::string before = ExportJson({"\xd5\xc5\xff", "\xd5\xc5\x81"}, std::nullopt);
+  const std::vector<std::string> before = {"\xd5\xc5\xff", "\xd5\xc5\x81"};
   const std::optional<JsonValue> after = ParseJson(ExportJson({"\xd5\xc5\x81", "\xd5\xc5\xff"}, before));
   ASSERT_TRUE(after.has_value());
   const std::vector<Row> expected = {{"张\xef\xbf\xbd", "up", 1}, {"张\xef\xbf\xbd", "down", 1}};
@@ -123,61 +124,6 @@ TEST(RankingsJson, DescribesTheComputationAndAllFourteenRankings) {
   EXPECT_EQ(villain.Member("profession")->text, "道士");
   EXPECT_EQ(villain.Member("gender")->text, "女");
   EXPECT_EQ(villain.Member("value")->AsInteger(), 4294967295);
-}
-
-// Replaces the first `from` in `text`.
-std::string Replaced(std::string text, std::string_view from, std::string_view to) {
-  const auto at = text.find(from);
-  return at == std::string::npos ? std::string() : text.replace(at, from.size(), to);
-}
-
-TEST(RankingsJson, TheQuickReaderReadsOurOwnLayoutAsTheGeneralOneAndDeclinesAnyOther) {
-  ranking::RankingLists lists;
-  Fill(lists, {"A", "</script>\"\\\x01", "\xd5\xc5\xff", "A", "B"});
-  lists.InsertAndTrim(RankingCategory::Wealth, 7, ranking::MakeRankEntry("W", 2, 0, 7), 2000);
-  const std::string ours = WriteRankingsJson(BuildSnapshot(lists, kInfo, {}));
-  const PreviousRanks expected = ReadPreviousRanksOfAnyLayout(ours);
-  ASSERT_EQ(expected[0].size(), 4u);  // "A" twice: each row's rank, in list order
-  EXPECT_EQ(expected[0].at("A"), (std::vector<int>{1, 4}));
-  EXPECT_EQ(expected[7].at("W"), std::vector<int>{1});
-  EXPECT_EQ(ReadRanksAsWritten(ours), expected);
-
-  struct Case {
-    const char* what;
-    std::string text;
-    bool quick;  // read by the quick reader, not only by the general one
-  };
-  const std::vector<Case> cases = {
-      {"a file of the first version, without title and baselines",
-       Replaced(ours, "  \"title\": \"\xE6\x8E\x92\xE8\xA1\x8C\xE6\xA6\x9C\",\n  \"defaultBaseline\": \"previous\",\n  \"baselines\": {},\n", ""),
-       true},
-      {"upper-case hex", Replaced(ours, "\"nameGbk\": \"d5c5ff\"", "\"nameGbk\": \"D5C5FF\""), true},
-      {"blanks of another layout", Replaced(ours, "{\"rank\": 1,", "{ \"rank\" : 1 ,"), false},
-      {"a member of another order", Replaced(ours, "\"index\": 0,\n      \"key\": \"Overall\"",
-                                             "\"key\": \"Overall\",\n      \"index\": 0"), false},
-      {"an escaped format", Replaced(ours, "kelvash-rankings", "kelvash\\u002drankings"), false},
-      {"a surrogate pair in a name", Replaced(ours, "\"name\": \"B\"", "\"name\": \"\\ud83d\\ude00\""), false},
-      {"a lone surrogate", Replaced(ours, "\"name\": \"B\"", "\"name\": \"\\ud83d\""), false},
-      {"a rank with a fraction", Replaced(ours, "{\"rank\": 5,", "{\"rank\": 5.0,"), false},
-      {"a rank with a leading zero", Replaced(ours, "{\"rank\": 5,", "{\"rank\": 05,"), false},
-      {"rank 0", Replaced(ours, "{\"rank\": 5,", "{\"rank\": 0,"), false},
-      {"an index out of range", Replaced(ours, "\"index\": 13,", "\"index\": 14,"), false},
-      {"odd hex", Replaced(ours, "\"nameGbk\": \"41\"", "\"nameGbk\": \"414\""), false},
-      {"a raw control byte in a name", Replaced(ours, "\"name\": \"B\"", "\"name\": \"\x01\""), false},
-      {"a trailing blank", ours + " ", false},
-      {"trailing text", ours + "x", false},
-      {"cut short", ours.substr(0, ours.size() - 3), false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_FALSE(c.text.empty());
-    const std::optional<PreviousRanks> quick = ReadRanksAsWritten(c.text);
-    EXPECT_EQ(quick.has_value(), c.quick);
-    if (quick) {
-      EXPECT_EQ(*quick, ReadPreviousRanksOfAnyLayout(c.text));
-    }
-    EXPECT_EQ(ReadPreviousRanks(c.text), ReadPreviousRanksOfAnyLayout(c.text));
-  }
 }
 
 TEST(JsonReader, AcceptsOnlyWholeValues) {

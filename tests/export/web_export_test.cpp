@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "export/json_reader.h"
+#include "support/json_reader.h"
 #include "platform/temporary_file_name.h"
 #include "support/memory_file_system.h"
 #include "support/page_rows.h"
@@ -108,13 +108,14 @@ std::string OverallOf(const std::string& json, std::size_t ranking = 7) {
   return rows;
 }
 
-// The writes in order: the data file, 14 history files, the store, the page, rankings.json.
-constexpr int kWritesPerExport = 18;
+// The writes in order: the store, the data file, the page, 14 history files, rankings.json.
+constexpr int kWritesBeforeData = 1;
+constexpr int kWritesBeforePage = 2;
 
 TEST(ExportRankings, AKillAtAnyPointLeavesWholeFilesAndTheNextMovementMeasuredAgainstThePageShown) {
-  // A kill before the first write, among the history files, before the store, before the page
-  // and after it.
-  for (const int writesBeforeKill : {0, 3, 15, 16, 17}) {
+  // A kill before the first write, before the data, before the page, among the history files and
+  // before rankings.json.
+  for (const int writesBeforeKill : {0, 1, 2, 3, 10, 17}) {
     SCOPED_TRACE(writesBeforeKill);
     testing::TempDir dir;
     const std::string folder = dir.File("web");
@@ -129,20 +130,18 @@ TEST(ExportRankings, AKillAtAnyPointLeavesWholeFilesAndTheNextMovementMeasuredAg
     KilledFileSystem killed(platform::NativeFileSystem(), writesBeforeKill);
     EXPECT_THROW(ExportRankings(lists, info, killed, folder), Killed);
     const std::string page = ReadFile(dir.path() / "web/index.html");
-    const bool newPageShown = page != oldPage;
-    if (newPageShown) {
-      // The page shows its rows from the data file beside it, which goes before it.
-      EXPECT_EQ(testing::PageNames(ReadFile(dir.path() / "web/rankings-data.js"), 7),
-                (std::vector<std::string>{"Next", "Old"}));
-    }
-    EXPECT_EQ(newPageShown, writesBeforeKill >= kWritesPerExport - 1);
+    // The page shows its rows from the data file beside it, which goes before it.
+    const std::vector<std::string> newRows = {"Next", "Old"};
+    const bool newDataShown = testing::PageNames(ReadFile(dir.path() / "web/rankings-data.js"), 7) == newRows;
+    EXPECT_EQ(newDataShown, writesBeforeKill >= kWritesBeforeData + 1);
+    EXPECT_EQ(page != oldPage, writesBeforeKill >= kWritesBeforePage + 1);
 
-    // The next export finishes and clears the leftover; its movement is measured against the page
-    // that players last saw, whichever it was.
+    // The next export finishes and clears the leftover; its movement is measured against the
+    // rankings that players last saw, whichever they were.
     info.ComputedAt.hour = 11;
     ExportRankings(lists, info, platform::NativeFileSystem(), folder);
     EXPECT_EQ(OverallOf(ReadFile(dir.path() / "web/rankings.json")),
-              newPageShown ? "Next same;Old same;" : "Next up;Old down;");
+              newDataShown ? "Next same;Old same;" : "Next up;Old down;");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "web"), {}), 5);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "web/history"), {}), 14);
   }
@@ -151,7 +150,8 @@ TEST(ExportRankings, AKillAtAnyPointLeavesWholeFilesAndTheNextMovementMeasuredAg
 TEST(ExportRankings, AFailureBetweenTheWritesKeepsTheBaseThePageShowed) {
   ranking::RankingLists lists;
   ExportInfo info = kInfo;
-  for (const std::string failing : {"web/index.html", "web/rankings.json", "web/rankings-history.dat"}) {
+  for (const std::string failing :
+       {"web/index.html", "web/rankings.json", "web/rankings-history.dat", "web/rankings-data.js"}) {
     SCOPED_TRACE(failing);
     testing::MemoryFileSystem files;
     Fill(lists, {"A", "B"});
@@ -163,46 +163,54 @@ TEST(ExportRankings, AFailureBetweenTheWritesKeepsTheBaseThePageShowed) {
     info.ComputedAt.hour = 10;
     files.Files[failing].ReadOnly = true;
     EXPECT_THROW(ExportRankings(lists, info, files, "web"), platform::FileError);
-    const bool newPageShown = files.Text("web/index.html") != oldPage;
-    EXPECT_EQ(newPageShown, failing == "web/rankings.json");
+    EXPECT_EQ(files.Text("web/index.html") != oldPage, failing == "web/rankings.json");
+    const bool newDataShown = failing == "web/rankings.json" || failing == "web/index.html";
+    const std::vector<std::string> newRows = {"B", "A"};
+    EXPECT_EQ(testing::PageNames(files.Text("web/rankings-data.js"), 7) == newRows, newDataShown);
 
     files.Files[failing].ReadOnly = false;
     info.ComputedAt.hour = 11;
     ExportRankings(lists, info, files, "web");
-    EXPECT_EQ(OverallOf(files.Text("web/rankings.json")), newPageShown ? "B same;A same;" : "B up;A down;");
+    EXPECT_EQ(OverallOf(files.Text("web/rankings.json")), newDataShown ? "B same;A same;" : "B up;A down;");
   }
 }
 
-TEST(ExportRankings, APreviousRankingsJsonIsTheBaseWhenThereIsNoHistoryYet) {
+TEST(ExportRankings, TheHistoryStoreIsTheOnlyBase) {
+  // A rankings.json without a store (the operator's copy, say) is no base: every row is new.
   ranking::RankingLists lists;
   Fill(lists, {"A", "B"});
-  testing::MemoryFileSystem earlier;
-  ExportRankings(lists, kInfo, earlier, "web");
-  const std::string json = earlier.Text("web/rankings.json");
+  testing::MemoryFileSystem files;
+  ExportRankings(lists, kInfo, files, "web");
+  files.Files.erase("web/rankings-history.dat");
   Fill(lists, {"B", "A"});
   ExportInfo later = kInfo;
   later.ComputedAt.hour = 10;
-  struct Case {
-    const char* what;
-    std::string previous;
-    std::string movement;
-  };
-  const std::vector<Case> cases = {
-      {"as written", json, "B up;A down;"},
-      {"saved by Notepad with a byte-order mark", std::string("\xEF\xBB\xBF") + json, "B up;A down;"},
-      // Valid JSON of ours, but longer than any export: foreign, and not read whole.
-      {"far larger than any export", json + std::string(kMostBytesRead, ' '), "B new;A new;"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    testing::MemoryFileSystem files;
-    files.Files["web/rankings.json"].Bytes.assign(c.previous.begin(), c.previous.end());
-    const PreviousRanks previous = ReadPreviousExport(files, "web");
-    EXPECT_EQ(previous[7].empty(), c.previous.size() > kMostBytesRead);
-    EXPECT_LE(files.BytesRead, kMostBytesRead + 65536);
-    ExportRankings(lists, later, files, "web");
-    EXPECT_EQ(OverallOf(files.Text("web/rankings.json")), c.movement);
+  ExportRankings(lists, later, files, "web");
+  EXPECT_EQ(OverallOf(files.Text("web/rankings.json")), "B new;A new;");
+}
+
+TEST(ExportRankings, AnEditedPageDoesNotFreezeTheHistory) {
+  // An operator adds a snippet to index.html after every export (or a sync tool rewrites its line
+  // ends): the history still grows, and each export measures against the one before.
+  ranking::RankingLists lists;
+  testing::MemoryFileSystem files;
+  ExportInfo info = kInfo;
+  const std::vector<std::vector<std::string>> computations = {{"A", "B", "C"}, {"B", "A", "C"}, {"C", "B", "A"}};
+  for (std::size_t i = 0; i < computations.size(); ++i) {
+    Fill(lists, computations[i]);
+    info.ComputedAt.hour = 9 + static_cast<int>(i);
+    ExportRankings(lists, info, files, "web");
+    std::string page = files.Text("web/index.html");
+    page.insert(page.find("</body>"), "<script src=\"https://stats.example/a.js\"></script>\r\n");
+    files.Files["web/index.html"].Bytes.assign(page.begin(), page.end());
   }
+  EXPECT_EQ(OverallOf(files.Text("web/rankings.json")), "C up;B down;A down;");
+  const auto json = ParseJson(files.Text("web/rankings.json"));
+  ASSERT_TRUE(json.has_value());
+  const auto* previous = json->Member("baselines")->Member("previous");
+  ASSERT_NE(previous, nullptr);
+  EXPECT_EQ(previous->text, "2026-12-15T10:08:07+01:00");
+  EXPECT_EQ(files.Text("web/history/7.json").find("\"times\":[\"2026-12-15 11:08\"]") != std::string::npos, true);
 }
 
 TEST(ExportRankings, ADamagedOrForeignHistoryStoreCountsAsNoHistory) {
@@ -253,6 +261,35 @@ TEST(ExportRankings, HistoryFilesHoldEachListedRowsDailyRanks) {
   EXPECT_EQ(first.Member("moves")->Member("sevenDays"), nullptr);
 }
 
+TEST(ExportRankings, ThePageItsDataAndTheHistoryFilesShowANameAlike) {
+  // Control and DEL bytes read as U+FFFD everywhere, so the chart finds its row by the name the
+  // page shows; an empty name shows as （无名）.
+  testing::MemoryFileSystem files;
+  ranking::RankingLists lists;
+  Fill(lists, {"", "A\x01", "A\x7F", "B"});
+  ExportRankings(lists, kInfo, files, "web");
+  EXPECT_EQ(testing::PageNames(files.Text("web/rankings-data.js"), 7),
+            (std::vector<std::string>{"（无名）", "A\uFFFD", "A\uFFFD", "B"}));
+  const auto history = ParseJson(files.Text("web/history/7.json"));
+  ASSERT_TRUE(history.has_value());
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : history->Member("rows")->members) keys.push_back(key + ":" + std::to_string(value.items.size()));
+  EXPECT_EQ(keys, (std::vector<std::string>{"A\uFFFD:2", "B:1", "（无名）:1"}));
+}
+
+TEST(ExportRankings, OnlyTheHistoryStoreIsFlushedToTheDisk) {
+  // The other files are made anew from the store by the next computation.
+  testing::MemoryFileSystem files;
+  ranking::RankingLists lists;
+  Fill(lists, {"A", "B"});
+  ExportRankings(lists, kInfo, files, "web");
+  ExportInfo later = kInfo;
+  later.ComputedAt.hour = 10;
+  ExportRankings(lists, later, files, "web");
+  EXPECT_EQ(files.FlushedWrites, (std::vector<std::string>{"web/rankings-history.dat", "web/rankings-history.dat"}));
+  EXPECT_EQ(files.Writes, 2 * 18);
+}
+
 TEST(ExportRankings, FailuresAreFileErrorsAndLeaveTheOldFiles) {
   ranking::RankingLists lists;
   Fill(lists, {"A"});
@@ -278,11 +315,16 @@ TEST(ExportRankings, FailuresAreFileErrorsAndLeaveTheOldFiles) {
   }
 }
 
-TEST(ExportRankings, AnUnreadablePreviousExportOnlyCostsTheMovement) {
+TEST(ExportRankings, AnUnreadableStoreOnlyCostsTheMovement) {
+  ranking::RankingLists lists;
+  Fill(lists, {"A"});
   testing::MemoryFileSystem files;
-  files.Files["web/rankings.json"].FailOpen = true;
-  files.Files["web/rankings.json"].Bytes = {'x'};
-  EXPECT_TRUE(ReadPreviousExport(files, "web")[7].empty());
+  ExportRankings(lists, kInfo, files, "web");
+  files.Files["web/rankings-history.dat"].ReadFails = true;
+  ExportInfo later = kInfo;
+  later.ComputedAt.hour = 10;
+  EXPECT_NO_THROW(ExportRankings(lists, later, files, "web"));
+  EXPECT_EQ(OverallOf(files.Text("web/rankings.json")), "A new;");
 }
 
 }  // namespace

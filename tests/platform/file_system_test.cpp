@@ -226,5 +226,19 @@ TEST(NativeFileSystem, AFileWithALongPathIsReplacedThroughItsTemporaryFile) {
 }
 #endif
 
+TEST(NativeFileSystem, AWriteWithoutFlushReplacesTheFileWholeAsWell) {
+  testing::TempDir dir;
+  const std::string path = dir.File("page.html");
+  NativeFileSystem().WriteFileWithoutFlush(path, "first");
+  NativeFileSystem().WriteFileWithoutFlush(path, "second");
+  EXPECT_EQ(NativeFileSystem().ReadWholeFile(path), "second");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 1u) << "no temporary file left";
+  std::filesystem::permissions(std::filesystem::u8path(path), std::filesystem::perms::owner_read);
+  EXPECT_THROW(NativeFileSystem().WriteFileWithoutFlush(path, "third"), FileError);
+  EXPECT_EQ(NativeFileSystem().ReadWholeFile(path), "second");
+}
+
 }  // namespace
 }  // namespace kelvash::platform

@@ -46,7 +46,14 @@ class MemoryFileSystem final : public platform::IFileSystem {
     return Text(path);
   }
 
+  std::vector<std::string> FlushedWrites;  // the files written with WriteFileAtomically, in turn
+
   void WriteFileAtomically(const std::string& path, std::string_view bytes) override {
+    WriteFileWithoutFlush(path, bytes);
+    FlushedWrites.push_back(path);
+  }
+
+  void WriteFileWithoutFlush(const std::string& path, std::string_view bytes) override {
     const auto it = Files.find(path);
     if (it != Files.end() && (it->second.ReadOnly || it->second.FailOpen)) {
       throw platform::FileError(platform::FileError::Operation::Write, path, "Access is denied");
@@ -66,7 +73,7 @@ class MemoryFileSystem final : public platform::IFileSystem {
 
   void CreateFolders(const std::string& path) override {
     if (ReadOnlyFolders.count(path) != 0 && Folders.count(path) == 0) {
-      throw platform::FileError(platform::FileError::Operation::Write, path, "Access is denied");
+      throw platform::FileError(platform::FileError::Operation::CreateFolder, path, "Access is denied");
     }
     Folders.insert(path);
   }

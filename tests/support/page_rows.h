@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/json_reader.h"
+#include "support/json_reader.h"
 
 namespace kelvash::testing {
 

@@ -157,7 +157,10 @@ class PosixFileSystem final : public IFileSystem {
     }
   }
 
-  void WriteFileAtomically(const std::string& path, std::string_view bytes) override {
+  void WriteFileAtomically(const std::string& path, std::string_view bytes) override { Replace(path, bytes, true); }
+  void WriteFileWithoutFlush(const std::string& path, std::string_view bytes) override { Replace(path, bytes, false); }
+
+  void Replace(const std::string& path, std::string_view bytes, bool flush) {
     auto fail = [&path](const std::string& reason) {
       throw FileError(FileError::Operation::Write, path, reason);
     };
@@ -190,7 +193,7 @@ class PosixFileSystem final : public IFileSystem {
       if (n < 0) discard(errno);
       written += static_cast<std::size_t>(n);
     }
-    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) discard(errno);
+    if (::fchmod(fd, 0644) != 0 || (flush && ::fsync(fd) != 0)) discard(errno);
     if (::close(fd) != 0) {
       const int error = errno;
       ::unlink(temp.c_str());
@@ -202,7 +205,7 @@ class PosixFileSystem final : public IFileSystem {
       fail(std::strerror(error));
     }
     // The rename itself reaches the disk with the folder.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = flush ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (dir >= 0) {
       ::fsync(dir);
       ::close(dir);
@@ -220,7 +223,7 @@ class PosixFileSystem final : public IFileSystem {
       const int error = errno;
       struct stat st {};
       if (error == EEXIST && ::stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-      throw FileError(FileError::Operation::Write, part, error == EEXIST ? "a file is in the way" : std::strerror(error));
+      throw FileError(FileError::Operation::CreateFolder, part, error == EEXIST ? "a file is in the way" : std::strerror(error));
     }
   }
 

@@ -30,6 +30,20 @@ class Win32Clock final : public IClock {
     }
     return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, OffsetMinutes(utc, t)};
   }
+
+  int UtcOffsetMinutesAt(const LocalDateTime& t) override {
+    SYSTEMTIME local{};
+    local.wYear = static_cast<WORD>(t.year);
+    local.wMonth = static_cast<WORD>(t.month);
+    local.wDay = static_cast<WORD>(t.day);
+    local.wHour = static_cast<WORD>(t.hour);
+    local.wMinute = static_cast<WORD>(t.minute);
+    local.wSecond = static_cast<WORD>(t.second);
+    SYSTEMTIME utc{};
+    // The zone's rule for that year and date, daylight saving included.
+    if (!::TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc)) return LocalNow().utcOffsetMinutes;
+    return OffsetMinutes(utc, local);
+  }
 };
 }  // namespace
 

@@ -156,8 +156,12 @@ DWORD WriteAll(HANDLE handle, std::string_view bytes) {
 
 class Win32ReplaceSteps final : public IReplaceSteps {
  public:
-  explicit Win32ReplaceSteps(const std::string& path)
-      : path_(path), target_(LongFullPathOf(path)), folder_(target_.substr(0, target_.find_last_of(L'\\') + 1)) {}
+  // Without `flush`, the bytes and the move are left to the system's cache (WriteFileWithoutFlush).
+  Win32ReplaceSteps(const std::string& path, bool flush)
+      : path_(path),
+        target_(LongFullPathOf(path)),
+        folder_(target_.substr(0, target_.find_last_of(L'\\') + 1)),
+        flush_(flush) {}
   ~Win32ReplaceSteps() override {
     if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
   }
@@ -203,7 +207,7 @@ class Win32ReplaceSteps final : public IReplaceSteps {
 
   StepResult WriteTemporary(std::string_view bytes) override {
     DWORD error = WriteAll(handle_, bytes);
-    if (error == ERROR_SUCCESS && !::FlushFileBuffers(handle_)) error = ::GetLastError();
+    if (error == ERROR_SUCCESS && flush_ && !::FlushFileBuffers(handle_)) error = ::GetLastError();
     ::CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
     // The replace that follows is the step that can meet a hold: it gets the whole time.
@@ -233,14 +237,14 @@ class Win32ReplaceSteps final : public IReplaceSteps {
       const DWORD error = ::GetLastError();
       if (error != ERROR_FILE_NOT_FOUND) return Result(error);
     }
-    if (::MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (::MoveFileExW(temp_.c_str(), target_.c_str(), MoveFlags())) {
       return StepResult::Done;
     }
     return Result(::GetLastError());
   }
 
   StepResult MoveTemporaryIntoPlace() override {
-    if (::MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (::MoveFileExW(temp_.c_str(), target_.c_str(), MoveFlags())) {
       return StepResult::Done;
     }
     return Result(::GetLastError());
@@ -258,7 +262,7 @@ class Win32ReplaceSteps final : public IReplaceSteps {
     if (file == INVALID_HANDLE_VALUE) return Result(::GetLastError());
     DWORD error = WriteAll(file, bytes);
     if (error == ERROR_SUCCESS && !::SetEndOfFile(file)) error = ::GetLastError();
-    if (error == ERROR_SUCCESS && !::FlushFileBuffers(file)) error = ::GetLastError();
+    if (error == ERROR_SUCCESS && flush_ && !::FlushFileBuffers(file)) error = ::GetLastError();
     ::CloseHandle(file);
     return Result(error);
   }
@@ -266,6 +270,8 @@ class Win32ReplaceSteps final : public IReplaceSteps {
   bool WaitBeforeRetry() override { return retries_.WaitBeforeRetry(); }
 
  private:
+  DWORD MoveFlags() const { return MOVEFILE_REPLACE_EXISTING | (flush_ ? MOVEFILE_WRITE_THROUGH : 0); }
+
   StepResult Result(DWORD error) {
     if (error != ERROR_SUCCESS) error_ = error;
     return Classify(error);
@@ -274,6 +280,7 @@ class Win32ReplaceSteps final : public IReplaceSteps {
   std::string path_;
   std::wstring target_;
   std::wstring folder_;  // the target's folder, with its final backslash
+  bool flush_ = true;
   std::wstring temp_;
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   DWORD error_ = ERROR_SUCCESS;
@@ -327,8 +334,11 @@ class Win32FileSystem final : public IFileSystem {
     }
   }
 
-  void WriteFileAtomically(const std::string& path, std::string_view bytes) override {
-    Win32ReplaceSteps steps(path);
+  void WriteFileAtomically(const std::string& path, std::string_view bytes) override { Replace(path, bytes, true); }
+  void WriteFileWithoutFlush(const std::string& path, std::string_view bytes) override { Replace(path, bytes, false); }
+
+  void Replace(const std::string& path, std::string_view bytes, bool flush) {
+    Win32ReplaceSteps steps(path, flush);
     if (!ReplaceFileContents(steps, bytes)) {
       throw FileError(FileError::Operation::Write, path, win32::SystemErrorText(steps.LastError()));
     }
@@ -369,7 +379,7 @@ class Win32FileSystem final : public IFileSystem {
       const DWORD error = ::GetLastError();
       const DWORD attributes = ::GetFileAttributesW(part.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-      throw FileError(FileError::Operation::Write, win32::WideToUtf8(part), win32::SystemErrorText(error));
+      throw FileError(FileError::Operation::CreateFolder, win32::WideToUtf8(part), win32::SystemErrorText(error));
     }
   }
 };

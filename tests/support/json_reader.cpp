@@ -1,4 +1,4 @@
-#include "export/json_reader.h"
+#include "support/json_reader.h"
 
 #include <charconv>
 #include <cmath>
