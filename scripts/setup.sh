@@ -9,6 +9,7 @@ packages=(
   wine wine64 xvfb fonts-wqy-microhei locales
   chromium chromium-driver python3-selenium
   python3 unzip
+  libfuse3-dev fuse3 pkg-config
 )
 
 missing=()
