@@ -184,8 +184,13 @@ static int DoRelease(const char* path, struct fuse_file_info* fi) {
   return 0;
 }
 
+static int gThreads = 128;
+
 static void* DoInit(struct fuse_conn_info* conn, struct fuse_config* cfg) {
-  (void)conn;
+  // As many read-ahead requests under way as there are threads to serve them, like a device
+  // queue; the kernel's default lets 12 through.
+  conn->max_background = (unsigned)gThreads;
+  conn->congestion_threshold = (unsigned)gThreads * 3 / 4;
   cfg->kernel_cache = 1;
   cfg->attr_timeout = 1;
   cfg->entry_timeout = 1;
@@ -214,7 +219,6 @@ int main(int argc, char** argv) {
     perror(argv[1]);
     return 1;
   }
-  int threads = 128;
   char* fuseArgv[64];
   int fuseArgc = 0;
   fuseArgv[fuseArgc++] = argv[0];
@@ -236,11 +240,11 @@ int main(int argc, char** argv) {
     if (strcmp(arg, "--latency-us") == 0) g.model.latency = value * 1e-6;
     else if (strcmp(arg, "--iops") == 0) g.model.iops = value;
     else if (strcmp(arg, "--mbps") == 0) g.model.bytesPerSec = value * 1e6;
-    else if (strcmp(arg, "--threads") == 0) threads = (int)value;
+    else if (strcmp(arg, "--threads") == 0) gThreads = (int)value;
     else Usage();
   }
   static char threadOption[64];
-  snprintf(threadOption, sizeof threadOption, "max_threads=%d,max_idle_threads=%d", threads, threads);
+  snprintf(threadOption, sizeof threadOption, "max_threads=%d,max_idle_threads=%d", gThreads, gThreads);
   fuseArgv[fuseArgc++] = "-o";
   fuseArgv[fuseArgc++] = threadOption;
   fuseArgv[fuseArgc++] = "-o";

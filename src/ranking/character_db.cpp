@@ -58,7 +58,7 @@ bool CharacterDbReader::ReadNext() {
   const std::int64_t index = recordsRead_;
   const ReadMode mode = chooser_.ModeFor(index);
   if (mode != mode_) SwitchTo(mode, index);
-  const bool complete = mode == ReadMode::Spans ? ReadSpans(index) : ReadWhole(index, mode == ReadMode::Whole);
+  const bool complete = mode == ReadMode::Spans ? ReadSpans(index) : ReadWhole(index, mode);
   if (!complete) {
     ended_ = true;
     return false;
@@ -107,16 +107,18 @@ bool CharacterDbReader::ReadSpans(std::int64_t index) {
   return true;
 }
 
-bool CharacterDbReader::ReadWhole(std::int64_t index, bool release) {
+bool CharacterDbReader::ReadWhole(std::int64_t index, ReadMode mode) {
   if (index < chunkFirst_ || index >= chunkFirst_ + chunkRecords_) {
     const std::int64_t records = std::min<std::int64_t>(kWholeRecords, recordCount_ - index);
     const std::uint64_t start = RecordStart(index);
     const std::uint64_t end = RecordStart(index + records);
-    // From this read on, as far ahead as the counted records go.
+    // From this read on, as far ahead as the counted records go; on trial only this read, in
+    // pieces that the disk may serve side by side.
     const std::uint64_t last = RecordStart(recordCount_);
-    const std::uint64_t fetchEnd = std::min(end + kFetchAheadBytes, last);
+    const std::uint64_t fetchEnd = std::min(end + (mode == ReadMode::Whole ? kFetchAheadBytes : 0), last);
     fetchedTo_ = std::max(fetchedTo_, start);
-    while (fetchedTo_ < fetchEnd && (fetchEnd - fetchedTo_ >= kFetchPieceBytes || fetchEnd == last)) {
+    const bool wholeWay = mode != ReadMode::Whole || fetchEnd == last;
+    while (fetchedTo_ < fetchEnd && (wholeWay || fetchEnd - fetchedTo_ >= kFetchPieceBytes)) {
       const std::uint64_t piece = std::min(kFetchPieceBytes, fetchEnd - fetchedTo_);
       file_.Prefetch(fetchedTo_, static_cast<std::size_t>(piece));
       fetchedTo_ += piece;
@@ -128,7 +130,7 @@ bool CharacterDbReader::ReadWhole(std::int64_t index, bool release) {
     if (chunkRecords_ == 0) return false;
     // What lies between the fields of these records is of no further use; on a cold disk the
     // game server did not have it cached either.
-    if (release) {
+    if (mode == ReadMode::Whole) {
       for (std::int64_t i = 0; i < chunkRecords_; ++i) {
         file_.DropFromCache(RecordStart(index + i) + kRecordHeadSize, kRecordTailStart - kRecordHeadSize);
       }

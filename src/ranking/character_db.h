@@ -143,7 +143,7 @@ class CharacterDbReader {
   void PrefetchRecord(std::int64_t index);
   void SwitchTo(ReadMode mode, std::int64_t index);
   bool ReadSpans(std::int64_t index);
-  bool ReadWhole(std::int64_t index, bool release);
+  bool ReadWhole(std::int64_t index, ReadMode mode);
 
   platform::IReadOnlyFile& file_;
   std::unique_ptr<IReadModeChooser> ownChooser_;

@@ -25,43 +25,39 @@ class IReadModeChooser {
   virtual ReadMode ModeFor(std::int64_t index) = 0;
 };
 
-// Reads a batch of records in spans and a batch whole, and goes on in the faster mode, trying
-// the other again now and then:
-//  - from spans, at once when a span batch takes far longer than the fastest one did (the reads
-//    have started to wait for the disk), else after a number of batches that doubles each time
-//    spans win again;
-//  - from whole records, only while spans lost by little, with the same doubling; a file that
-//    made span reads several times slower is cold and stays so for the rest of the run.
+// Reads a batch of records in spans and then whole ones, and goes on in the faster mode:
+//  - from spans, whole records are tried again at once when a span batch takes far longer than
+//    the fastest did (the reads have started to wait for the disk), else after a number of
+//    batches that doubles each time spans win again;
+//  - whole records, once faster, stay for the rest of the run: a disk that made them faster is
+//    cold and stays so, and a try of spans would find their bytes already fetched by the whole
+//    records' read-ahead, so it could not show otherwise.
+// The batch after a switch carries what the other mode left under way and is not timed. A try of
+// whole records fetches no further ahead than its own reads, so that it is timed by what it
+// costs, not by a deep read-ahead's queue.
 class MeasuredReadModeChooser final : public IReadModeChooser {
  public:
   // `seconds` is a steady clock; the default is the system's.
   explicit MeasuredReadModeChooser(std::function<double()> seconds = {});
   ReadMode ModeFor(std::int64_t index) override;
 
-  // Records per batch; a try of spans while whole records are faster is shorter, as it costs.
   static constexpr std::int64_t kBatchRecords = 32;
-  static constexpr std::int64_t kSpansTryRecords = 8;
 
  private:
-  void Measured(double perRecord);
   ReadMode Decide();
 
   std::function<double()> seconds_;
   ReadMode mode_ = ReadMode::Spans;  // of the batch under way
-  std::int64_t batchEnd_ = 0;        // the first record after it
   std::int64_t batchFirst_ = 0;
+  std::int64_t batchEnd_ = 0;  // the first record after the batch
   double batchStart_ = 0;
-  // Seconds per record of the last batch in each mode; negative: none yet.
+  bool settling_ = false;  // the batch under way is the first after a switch
+  // Seconds per record of the last timed batch in each mode; negative: none yet.
   double lastSpans_ = -1;
   double lastWhole_ = -1;
   double fastestSpans_ = -1;
-  bool trying_ = false;                // the batch under way tries the other mode
-  ReadMode steady_ = ReadMode::Spans;  // the mode the last comparison chose
-  std::int64_t batchesUntilTry_ = 0;
-  std::int64_t tryInterval_ = kFirstTryInterval;
-
-  static constexpr std::int64_t kFirstTryInterval = 16;
-  static constexpr std::int64_t kColdTryInterval = 64;
+  std::int64_t tryInterval_ = 16;
+  std::int64_t batchesUntilTry_ = 16;
 };
 
 }  // namespace kelvash::ranking

@@ -98,7 +98,7 @@ class TurningColdFile final : public platform::IReadOnlyFile {
 };
 
 TEST(ReadModeChooser, AFileThatTurnsColdHalfWayIsReadWholeFromThere) {
-  const int records = 192;
+  const int records = 320;
   const int coldRecord = 96;
   std::vector<tools::CharacterSpec> characters;
   for (int n = 0; n < records; ++n) {
