@@ -3,8 +3,8 @@
 # `dd bs=51589`, cold and warm, over kelvash-slowdisk, for the current build and an older
 # commit. Run as root (FUSE mounts, dropping a file from the cache).
 #
-#   bash bench/slow_disk.sh [--records N] [--reps R] [--old COMMIT] [--models LIST] [--no-wine]
-#                           [--native-new PATH --win-new PATH] [--smoke]
+#   bash bench/slow_disk.sh [--records N] [--reps R] [--old COMMIT] [--before COMMIT] [--models LIST]
+#                           [--no-wine] [--native-new PATH --win-new PATH] [--smoke]
 #
 # Database: N records (default 20000, about 1 GB) written to /dev/shm, served through the FUSE
 # passthrough. Each model is mounted afresh; before each cold run the file is dropped from the
@@ -12,7 +12,8 @@
 # refused in a container). Times are wall-clock seconds of the whole process, median of R runs.
 # Wine's own start is timed alone (`--version`) and shown beside the Wine rows.
 # The older commit (default e2a367a, the whole-record reader) is built from `git archive` into
-# /tmp, natively and for Windows. dd's time on each model is checked against the model's
+# /tmp, natively and for Windows; --before adds the rows of one more commit, built the same way.
+# dd's time on each model is checked against the model's
 # prediction from the requests it made.
 #
 # --smoke: mount, one cold read of a small file, unmount; fails when any step does.
@@ -24,6 +25,7 @@ SLOWDISK=$BIN/kelvash-slowdisk
 records=20000
 reps=3
 old=e2a367a
+before=""
 wine=1
 smoke=0
 models="none lat200 lat1000 lat2000 iops3000 iops500bw60 spinning"
@@ -34,6 +36,7 @@ while (($#)); do
     --records) records=$2; shift 2 ;;
     --reps) reps=$2; shift 2 ;;
     --old) old=$2; shift 2 ;;
+    --before) before=$2; shift 2 ;;
     --models) models=$2; shift 2 ;;
     --no-wine) wine=0; shift ;;
     --native-new) native_new=$2; shift 2 ;;
@@ -113,21 +116,25 @@ if [ "$smoke" = 1 ]; then
   exit 0
 fi
 
-# The older commit's programs.
-OLD_SRC=/tmp/kelvash-src-$old
-OLD_BUILD=/tmp/kelvash-build-$old
-if [ ! -x "$OLD_BUILD/native/bin/kelvash-rank" ] || { [ "$wine" = 1 ] && [ ! -f "$OLD_BUILD/mingw64/bin/kelvash-rank.exe" ]; }; then
-  rm -rf "$OLD_SRC"
-  mkdir -p "$OLD_SRC"
-  git -C "$ROOT" archive "$old" | tar -x -C "$OLD_SRC"
-  cmake -S "$OLD_SRC" -B "$OLD_BUILD/native" -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=OFF >/dev/null
-  cmake --build "$OLD_BUILD/native" -j2 --target kelvash-rank >/dev/null
-  if [ "$wine" = 1 ]; then
-    cmake -S "$OLD_SRC" -B "$OLD_BUILD/mingw64" -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=OFF \
-      -DCMAKE_TOOLCHAIN_FILE="$OLD_SRC/cmake/mingw-x86_64.cmake" >/dev/null
-    cmake --build "$OLD_BUILD/mingw64" -j2 --target kelvash-rank >/dev/null
+# An older commit's programs, natively and (with Wine) for Windows.
+build_commit() {
+  local commit=$1 src=/tmp/kelvash-src-$1 out=/tmp/kelvash-build-$1
+  if [ -x "$out/native/bin/kelvash-rank" ] && { [ "$wine" = 0 ] || [ -f "$out/mingw64/bin/kelvash-rank.exe" ]; }; then
+    return
   fi
-fi
+  rm -rf "$src"
+  mkdir -p "$src"
+  git -C "$ROOT" archive "$commit" | tar -x -C "$src"
+  cmake -S "$src" -B "$out/native" -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=OFF >/dev/null
+  cmake --build "$out/native" -j2 --target kelvash-rank >/dev/null
+  if [ "$wine" = 1 ]; then
+    cmake -S "$src" -B "$out/mingw64" -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=OFF \
+      -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-x86_64.cmake" >/dev/null
+    cmake --build "$out/mingw64" -j2 --target kelvash-rank >/dev/null
+  fi
+}
+build_commit "$old"
+[ -n "$before" ] && build_commit "$before"
 
 echo "writing $records records ..."
 "$BIN/kelvash-dbgen" --count "$records" --out "$BACK/Qel.DB" >/dev/null
@@ -142,14 +149,14 @@ fi
 
 declare -A program
 program[dd]="dd if=$DB of=/dev/null bs=51589 status=none"
-program[native_old]="$OLD_BUILD/native/bin/kelvash-rank --db $DB --no-ini"
+program[native_old]="/tmp/kelvash-build-$old/native/bin/kelvash-rank --db $DB --no-ini"
+program[native_before]="/tmp/kelvash-build-$before/native/bin/kelvash-rank --db $DB --no-ini"
 program[native_new]="$native_new --db $DB --no-ini"
-rows="dd native_old native_new"
-if [ "$wine" = 1 ]; then
-  program[wine_old]="wine $OLD_BUILD/mingw64/bin/kelvash-rank.exe --db Z:$DB --no-ini"
-  program[wine_new]="wine $win_new --db Z:$DB --no-ini"
-  rows="$rows wine_old wine_new"
-fi
+program[wine_old]="wine /tmp/kelvash-build-$old/mingw64/bin/kelvash-rank.exe --db Z:$DB --no-ini"
+program[wine_before]="wine /tmp/kelvash-build-$before/mingw64/bin/kelvash-rank.exe --db Z:$DB --no-ini"
+program[wine_new]="wine $win_new --db Z:$DB --no-ini"
+rows="dd native_old${before:+ native_before} native_new"
+[ "$wine" = 1 ] && rows="$rows wine_old${before:+ wine_before} wine_new"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -231,7 +238,9 @@ label() {
   case $1 in
     dd) echo "dd bs=51589" ;;
     native_old) echo "native, $old" ;;
+    native_before) echo "native, $before" ;;
     native_new) echo "native, current" ;;
+    wine_before) echo "Windows build under Wine, $before" ;;
     wine_old) echo "Windows build under Wine, $old" ;;
     wine_new) echo "Windows build under Wine, current" ;;
   esac

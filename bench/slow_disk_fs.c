@@ -191,6 +191,9 @@ static void* DoInit(struct fuse_conn_info* conn, struct fuse_config* cfg) {
   // queue; the kernel's default lets 12 through.
   conn->max_background = (unsigned)gThreads;
   conn->congestion_threshold = (unsigned)gThreads * 3 / 4;
+  // Requests of up to 256 KiB, the most that a cloud volume counts as one operation; the
+  // kernel splits larger reads.
+  conn->max_write = 256 * 1024;
   cfg->kernel_cache = 1;
   cfg->attr_timeout = 1;
   cfg->entry_timeout = 1;
