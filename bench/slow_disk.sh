@@ -119,9 +119,8 @@ fi
 # An older commit's programs, natively and (with Wine) for Windows.
 build_commit() {
   local commit=$1 src=/tmp/kelvash-src-$1 out=/tmp/kelvash-build-$1
-  if [ -x "$out/native/bin/kelvash-rank" ] && { [ "$wine" = 0 ] || [ -f "$out/mingw64/bin/kelvash-rank.exe" ]; }; then
-    return
-  fi
+  # Built already (a Windows build left out is left out: its rows are not shown).
+  [ -x "$out/native/bin/kelvash-rank" ] && return
   rm -rf "$src"
   mkdir -p "$src"
   git -C "$ROOT" archive "$commit" | tar -x -C "$src"
@@ -156,7 +155,11 @@ program[wine_old]="wine /tmp/kelvash-build-$old/mingw64/bin/kelvash-rank.exe --d
 program[wine_before]="wine /tmp/kelvash-build-$before/mingw64/bin/kelvash-rank.exe --db Z:$DB --no-ini"
 program[wine_new]="wine $win_new --db Z:$DB --no-ini"
 rows="dd native_old${before:+ native_before} native_new"
-[ "$wine" = 1 ] && rows="$rows wine_old${before:+ wine_before} wine_new"
+if [ "$wine" = 1 ]; then
+  rows="$rows wine_old"
+  [ -n "$before" ] && [ -f "/tmp/kelvash-build-$before/mingw64/bin/kelvash-rank.exe" ] && rows="$rows wine_before"
+  rows="$rows wine_new"
+fi
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
