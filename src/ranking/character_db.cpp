@@ -15,9 +15,11 @@ constexpr std::int64_t kPrefetchRecords = 64;
 constexpr std::size_t kTailSpanSize = kCharacterDbRecordSize - kRecordTailStart;
 // Whole: records per read (about 1.6 MB), and how far ahead of the read the file is told to
 // fetch: deep enough that a disk which serves many requests at once gets many, in pieces large
-// enough that telling it costs little.
+// enough that telling it costs little. Not deeper: where requests queue up (a capped volume,
+// a FUSE mount past its congestion threshold) the system drops read-ahead it cannot queue, and
+// the reads then fetch those bytes themselves in small pieces.
 constexpr std::int64_t kWholeRecords = 32;
-constexpr std::uint64_t kFetchAheadBytes = 32u << 20;
+constexpr std::uint64_t kFetchAheadBytes = 8u << 20;
 constexpr std::uint64_t kFetchPieceBytes = 4u << 20;
 
 }  // namespace

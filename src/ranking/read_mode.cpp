@@ -7,7 +7,8 @@ namespace kelvash::ranking {
 
 namespace {
 
-// Span reads this many times slower than their fastest batch have started to wait for the disk.
+// Span reads this many times slower than their fastest batch, two batches running, have started
+// to wait for the disk.
 constexpr double kSlowdown = 4;
 
 double SteadySeconds() {
@@ -34,6 +35,7 @@ ReadMode MeasuredReadModeChooser::ModeFor(std::int64_t index) {
     return mode_;
   }
   if (mode_ == ReadMode::Spans) {
+    previousSpans_ = lastSpans_;
     lastSpans_ = perRecord;
     fastestSpans_ = fastestSpans_ < 0 ? perRecord : std::min(fastestSpans_, perRecord);
   } else {
@@ -46,19 +48,22 @@ ReadMode MeasuredReadModeChooser::ModeFor(std::int64_t index) {
 }
 
 ReadMode MeasuredReadModeChooser::Decide() {
+  // Spans are judged by the faster of their last two batches: a program that shares the
+  // processor can stretch any one batch, and whole records, once chosen, stay.
+  const double spans = previousSpans_ < 0 ? lastSpans_ : std::min(lastSpans_, previousSpans_);
   if (mode_ == ReadMode::Whole) return ReadMode::Whole;
   if (mode_ == ReadMode::WholeOnTrial) {
-    if (lastWhole_ < lastSpans_) return ReadMode::Whole;
+    if (lastWhole_ < spans) return ReadMode::Whole;
     // Spans stay the faster: they set the pace that a later slowdown is measured against, and
     // whole records are tried again after twice as many batches as last time.
-    fastestSpans_ = lastSpans_;
+    fastestSpans_ = spans;
+    previousSpans_ = -1;
     tryInterval_ *= 2;
     batchesUntilTry_ = tryInterval_;
     return ReadMode::Spans;
   }
-  if (lastWhole_ < 0 || lastSpans_ > kSlowdown * fastestSpans_ || --batchesUntilTry_ <= 0) {
-    return ReadMode::WholeOnTrial;
-  }
+  if (previousSpans_ < 0) return ReadMode::Spans;
+  if (lastWhole_ < 0 || spans > kSlowdown * fastestSpans_ || --batchesUntilTry_ <= 0) return ReadMode::WholeOnTrial;
   return ReadMode::Spans;
 }
 

@@ -25,9 +25,9 @@ class IReadModeChooser {
   virtual ReadMode ModeFor(std::int64_t index) = 0;
 };
 
-// Reads a batch of records in spans and then whole ones, and goes on in the faster mode:
-//  - from spans, whole records are tried again at once when a span batch takes far longer than
-//    the fastest did (the reads have started to wait for the disk), else after a number of
+// Reads two batches of records in spans and then whole ones, and goes on in the faster mode:
+//  - from spans, whole records are tried again at once when two span batches running take far
+//    longer than the fastest did (the reads have started to wait for the disk), else after a number of
 //    batches that doubles each time spans win again;
 //  - whole records, once faster, stay for the rest of the run: a disk that made them faster is
 //    cold and stays so, and a try of spans would find their bytes already fetched by the whole
@@ -54,6 +54,7 @@ class MeasuredReadModeChooser final : public IReadModeChooser {
   bool settling_ = false;  // the batch under way is the first after a switch
   // Seconds per record of the last timed batch in each mode; negative: none yet.
   double lastSpans_ = -1;
+  double previousSpans_ = -1;  // the spans batch before the last, since the last switch
   double lastWhole_ = -1;
   double fastestSpans_ = -1;
   std::int64_t tryInterval_ = 16;
