@@ -1,14 +1,15 @@
 #include "ranking/read_mode.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 namespace kelvash::ranking {
 
 namespace {
 
-// Span reads this many times slower than their fastest batch, two batches running, have started
-// to wait for the disk.
+// Span reads this many times slower than they were at their fastest have started to wait for
+// the disk.
 constexpr double kSlowdown = 4;
 
 double SteadySeconds() {
@@ -35,9 +36,7 @@ ReadMode MeasuredReadModeChooser::ModeFor(std::int64_t index) {
     return mode_;
   }
   if (mode_ == ReadMode::Spans) {
-    previousSpans_ = lastSpans_;
-    lastSpans_ = perRecord;
-    fastestSpans_ = fastestSpans_ < 0 ? perRecord : std::min(fastestSpans_, perRecord);
+    recentSpans_[spansSeen_++ % recentSpans_.size()] = perRecord;
   } else {
     lastWhole_ = perRecord;
   }
@@ -47,22 +46,30 @@ ReadMode MeasuredReadModeChooser::ModeFor(std::int64_t index) {
   return mode_;
 }
 
+// The middle of the last span batches: their prefetches run two batches ahead, so they come
+// alternately slow and fast on a disk that caps operations, and a program that shares the
+// processor can stretch any one of them.
+double MeasuredReadModeChooser::TypicalSpans() const {
+  const std::size_t n = std::min(spansSeen_, recentSpans_.size());
+  std::array<double, 4> sorted = recentSpans_;
+  std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n));
+  return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+}
+
 ReadMode MeasuredReadModeChooser::Decide() {
-  // Spans are judged by the faster of their last two batches: a program that shares the
-  // processor can stretch any one batch, and whole records, once chosen, stay.
-  const double spans = previousSpans_ < 0 ? lastSpans_ : std::min(lastSpans_, previousSpans_);
   if (mode_ == ReadMode::Whole) return ReadMode::Whole;
   if (mode_ == ReadMode::WholeOnTrial) {
-    if (lastWhole_ < spans) return ReadMode::Whole;
-    // Spans stay the faster: they set the pace that a later slowdown is measured against, and
-    // whole records are tried again after twice as many batches as last time.
-    fastestSpans_ = spans;
-    previousSpans_ = -1;
+    if (lastWhole_ < TypicalSpans()) return ReadMode::Whole;
+    // Spans stay the faster: whole records are tried again after twice as many batches as last
+    // time, and the span batches are timed afresh.
     tryInterval_ *= 2;
     batchesUntilTry_ = tryInterval_;
+    spansSeen_ = 0;
     return ReadMode::Spans;
   }
-  if (previousSpans_ < 0) return ReadMode::Spans;
+  if (spansSeen_ < recentSpans_.size()) return ReadMode::Spans;
+  const double spans = TypicalSpans();
+  fastestSpans_ = fastestSpans_ < 0 ? spans : std::min(fastestSpans_, spans);
   if (lastWhole_ < 0 || spans > kSlowdown * fastestSpans_ || --batchesUntilTry_ <= 0) return ReadMode::WholeOnTrial;
   return ReadMode::Spans;
 }

@@ -9,6 +9,8 @@
 // Which one is faster is measured while reading, not guessed: the reader asks the chooser at every
 // record, and the chooser times batches of records in each mode.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -25,9 +27,10 @@ class IReadModeChooser {
   virtual ReadMode ModeFor(std::int64_t index) = 0;
 };
 
-// Reads two batches of records in spans and then whole ones, and goes on in the faster mode:
-//  - from spans, whole records are tried again at once when two span batches running take far
-//    longer than the fastest did (the reads have started to wait for the disk), else after a number of
+// Reads four batches of records in spans and then whole ones, and goes on in the faster mode,
+// spans judged by the middle of their last four batches:
+//  - from spans, whole records are tried again at once when span batches take far longer than
+//    they did at their fastest (the reads have started to wait for the disk), else after a number of
 //    batches that doubles each time spans win again;
 //  - whole records, once faster, stay for the rest of the run: a disk that made them faster is
 //    cold and stays so, and a try of spans would find their bytes already fetched by the whole
@@ -45,6 +48,7 @@ class MeasuredReadModeChooser final : public IReadModeChooser {
 
  private:
   ReadMode Decide();
+  double TypicalSpans() const;
 
   std::function<double()> seconds_;
   ReadMode mode_ = ReadMode::Spans;  // of the batch under way
@@ -53,8 +57,8 @@ class MeasuredReadModeChooser final : public IReadModeChooser {
   double batchStart_ = 0;
   bool settling_ = false;  // the batch under way is the first after a switch
   // Seconds per record of the last timed batch in each mode; negative: none yet.
-  double lastSpans_ = -1;
-  double previousSpans_ = -1;  // the spans batch before the last, since the last switch
+  std::array<double, 4> recentSpans_{};  // the last span batches since spans were last chosen
+  std::size_t spansSeen_ = 0;
   double lastWhole_ = -1;
   double fastestSpans_ = -1;
   std::int64_t tryInterval_ = 16;

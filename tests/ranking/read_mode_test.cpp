@@ -98,8 +98,8 @@ class TurningColdFile final : public platform::IReadOnlyFile {
 };
 
 TEST(ReadModeChooser, AFileThatTurnsColdHalfWayIsReadWholeFromThere) {
-  const int records = 320;
-  const int coldRecord = 96;
+  const int records = 512;
+  const int coldRecord = 256;
   std::vector<tools::CharacterSpec> characters;
   for (int n = 0; n < records; ++n) {
     characters.push_back(testing::Character("c" + std::to_string(n)));
