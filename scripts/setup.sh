@@ -10,6 +10,7 @@ packages=(
   wine wine64 xvfb fonts-wqy-microhei locales
   chromium chromium-driver python3-selenium
   python3 unzip nodejs
+  libfuse3-dev fuse3 pkg-config
 )
 
 missing=()

@@ -11,6 +11,9 @@ step "native build and unit tests"
 build_tree native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVASH_TESTS=ON
 ctest --test-dir build/native --output-on-failure --no-tests=error -j "$(nproc)"
 
+step "the slow-disk benchmark's file system: mount, one cold read of a small file, unmount"
+bash bench/slow_disk.sh --smoke
+
 step "the ranking page in a real browser (headless chromium)"
 rm -rf build/native/ranking-pages
 build/native/bin/make_ranking_pages build/native/ranking-pages >/dev/null

@@ -48,10 +48,15 @@ class IReadOnlyFile {
 
   // Hints, which change no result. ExpectScatteredReads: the reads will pick small spans far
   // apart, so reading ahead of them would only fill the system's file cache with bytes nobody
-  // uses. Prefetch: a later ReadAt will ask for these bytes; the system may start fetching
-  // them now, without waiting for them.
+  // uses. ExpectSequentialReads: from now on the reads go forward through the file in large
+  // pieces, and reading ahead of them saves waits. Prefetch: a later ReadAt will ask for these
+  // bytes; the system may start fetching them now, without waiting for them. DropFromCache:
+  // these bytes were read from the disk and nobody will ask for them again; the system may let
+  // them go from its file cache instead of pushing out what other programs keep there.
   virtual void ExpectScatteredReads() {}
+  virtual void ExpectSequentialReads() {}
   virtual void Prefetch(std::uint64_t /*offset*/, std::size_t /*length*/) {}
+  virtual void DropFromCache(std::uint64_t /*offset*/, std::size_t /*length*/) {}
 
  private:
   std::uint64_t forwardPosition_ = 0;  // how far the default ReadAt has read

@@ -8,15 +8,28 @@ namespace kelvash::ranking {
 
 namespace {
 
-// Records fetched ahead of the one being read: enough to keep a cold disk busy, a few megabytes.
+// Spans: records fetched ahead of the one being read, enough to keep a cold disk busy, a few
+// megabytes.
 constexpr std::int64_t kPrefetchRecords = 64;
 // From the start of a record's tail span to the end of the next record's head.
 constexpr std::size_t kTailSpanSize = kCharacterDbRecordSize - kRecordTailStart;
+// Whole: records per read (about 1.6 MB), and how far ahead of the read the file is told to
+// fetch: deep enough that a disk which serves many requests at once gets many, in pieces large
+// enough that telling it costs little. Not deeper: where requests queue up (a capped volume,
+// a FUSE mount past its congestion threshold) the system drops read-ahead it cannot queue, and
+// the reads then fetch those bytes themselves in small pieces.
+constexpr std::int64_t kWholeRecords = 32;
+constexpr std::uint64_t kFetchAheadBytes = 8u << 20;
+constexpr std::uint64_t kFetchPieceBytes = 4u << 20;
 
 }  // namespace
 
-CharacterDbReader::CharacterDbReader(platform::IReadOnlyFile& file)
-    : file_(file), buffer_(kCharacterDbRecordSize + kRecordHeadSize) {
+CharacterDbReader::CharacterDbReader(platform::IReadOnlyFile& file, IReadModeChooser* chooser)
+    : file_(file),
+      ownChooser_(chooser ? nullptr : std::make_unique<MeasuredReadModeChooser>()),
+      chooser_(chooser ? *chooser : *ownChooser_),
+      buffer_(kCharacterDbRecordSize + kRecordHeadSize) {
+  current_ = buffer_.data();
   file_.ExpectScatteredReads();
   // The header and the first record's head in one read.
   std::array<std::byte, kCharacterDbHeaderSize + kRecordHeadSize> start{};
@@ -45,17 +58,45 @@ void CharacterDbReader::PrefetchRecord(std::int64_t index) {
 bool CharacterDbReader::ReadNext() {
   if (ended_) return false;
   const std::int64_t index = recordsRead_;
+  const ReadMode mode = chooser_.ModeFor(index);
+  if (mode != mode_) SwitchTo(mode, index);
+  const bool complete = mode == ReadMode::Spans ? ReadSpans(index) : ReadWhole(index, mode);
+  if (!complete) {
+    ended_ = true;
+    return false;
+  }
+  ++recordsRead_;
+  if (recordsRead_ >= recordCount_) ended_ = true;
+  return true;
+}
+
+void CharacterDbReader::SwitchTo(ReadMode mode, std::int64_t index) {
+  const bool wasSpans = mode_ == ReadMode::Spans;
+  mode_ = mode;
+  if (mode == ReadMode::Spans) {
+    // The large reads may have brought the record's head already; it is read again here, as the
+    // file may have changed since.
+    nextHeadBytes_ = 0;
+    chunkRecords_ = 0;
+    file_.ExpectScatteredReads();
+    const std::int64_t end = std::min<std::int64_t>(index + kPrefetchRecords, recordCount_);
+    for (std::int64_t i = index; i < end; ++i) PrefetchRecord(i);
+  } else if (wasSpans) {
+    file_.ExpectSequentialReads();
+    fetchedTo_ = 0;
+  }
+}
+
+bool CharacterDbReader::ReadSpans(std::int64_t index) {
   const std::uint64_t start = RecordStart(index);
   std::byte* const record = buffer_.data();
+  current_ = record;
 
   // The head, as far as the previous read brought it, and the rest of it now.
   std::memcpy(record, record + kCharacterDbRecordSize, nextHeadBytes_);
   if (nextHeadBytes_ < kRecordHeadSize) {
     const std::span<std::byte> missing(record + nextHeadBytes_, kRecordHeadSize - nextHeadBytes_);
-    if (file_.ReadAt(start + nextHeadBytes_, missing) != missing.size()) {
-      ended_ = true;
-      return false;
-    }
+    if (file_.ReadAt(start + nextHeadBytes_, missing) != missing.size()) return false;
   }
 
   // The tail to the record's last byte, and the next counted record's head behind it.
@@ -63,14 +104,41 @@ bool CharacterDbReader::ReadNext() {
   const bool last = index + 1 >= recordCount_;
   const std::span<std::byte> span(record + kRecordTailStart, kTailSpanSize + (last ? 0 : kRecordHeadSize));
   const std::size_t got = file_.ReadAt(start + kRecordTailStart, span);
-  if (got < kTailSpanSize) {
-    ended_ = true;
-    return false;
-  }
+  if (got < kTailSpanSize) return false;
   nextHeadBytes_ = got - kTailSpanSize;
+  return true;
+}
 
-  ++recordsRead_;
-  if (recordsRead_ >= recordCount_) ended_ = true;
+bool CharacterDbReader::ReadWhole(std::int64_t index, ReadMode mode) {
+  if (index < chunkFirst_ || index >= chunkFirst_ + chunkRecords_) {
+    const std::int64_t records = std::min<std::int64_t>(kWholeRecords, recordCount_ - index);
+    const std::uint64_t start = RecordStart(index);
+    const std::uint64_t end = RecordStart(index + records);
+    // From this read on, as far ahead as the counted records go; on trial only this read, in
+    // pieces that the disk may serve side by side.
+    const std::uint64_t last = RecordStart(recordCount_);
+    const std::uint64_t fetchEnd = std::min(end + (mode == ReadMode::Whole ? kFetchAheadBytes : 0), last);
+    fetchedTo_ = std::max(fetchedTo_, start);
+    const bool wholeWay = mode != ReadMode::Whole || fetchEnd == last;
+    while (fetchedTo_ < fetchEnd && (wholeWay || fetchEnd - fetchedTo_ >= kFetchPieceBytes)) {
+      const std::uint64_t piece = std::min(kFetchPieceBytes, fetchEnd - fetchedTo_);
+      file_.Prefetch(fetchedTo_, static_cast<std::size_t>(piece));
+      fetchedTo_ += piece;
+    }
+    chunk_.resize(static_cast<std::size_t>(kWholeRecords) * kCharacterDbRecordSize);
+    const std::size_t got = file_.ReadAt(start, std::span(chunk_.data(), static_cast<std::size_t>(end - start)));
+    chunkFirst_ = index;
+    chunkRecords_ = static_cast<std::int64_t>(got / kCharacterDbRecordSize);
+    if (chunkRecords_ == 0) return false;
+    // What lies between the fields of these records is of no further use; on a cold disk the
+    // game server did not have it cached either.
+    if (mode == ReadMode::Whole) {
+      for (std::int64_t i = 0; i < chunkRecords_; ++i) {
+        file_.DropFromCache(RecordStart(index + i) + kRecordHeadSize, kRecordTailStart - kRecordHeadSize);
+      }
+    }
+  }
+  current_ = chunk_.data() + static_cast<std::size_t>(index - chunkFirst_) * kCharacterDbRecordSize;
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "ranking/read_mode.h"
 
 namespace kelvash::ranking {
 
@@ -108,14 +109,19 @@ inline constexpr std::size_t kRecordTailStart = db_offset::kLiteraryMerit;
 // first record that the file does not hold in full; works on whatever the database server has
 // written so far.
 //
-// Only the spans that the fields lie in are read, and the file is told so: one read per record
-// from its literary merit to the end of the next record's head, which also shows that the
-// record's last byte is there. A record therefore counts exactly when a sequential reader would
-// have got all its 51589 bytes. A head that the file did not yet hold in full at that read is
-// read again when its record's turn comes, so a file that grows meanwhile is followed.
+// Two ways of reading, switched between at any record as the chooser decides (see read_mode.h):
+//  - spans: only the spans that the fields lie in, and the file is told so: one read per record
+//    from its literary merit to the end of the next record's head, which also shows that the
+//    record's last byte is there;
+//  - whole: several whole records in one large read, with the file told to fetch further ahead.
+// Either way a record counts exactly when a sequential reader would have got all its 51589
+// bytes. A record that the file did not yet hold in full at a read that reached into it (a head
+// read with the record before, the last record of a large read) is read again when its turn
+// comes, so a file that grows meanwhile is followed.
 class CharacterDbReader {
  public:
-  explicit CharacterDbReader(platform::IReadOnlyFile& file);
+  // Without a chooser, the reader times its reads (MeasuredReadModeChooser).
+  explicit CharacterDbReader(platform::IReadOnlyFile& file, IReadModeChooser* chooser = nullptr);
 
   // False when the header was shorter than 124 bytes.
   bool HasHeader() const { return hasHeader_; }
@@ -125,10 +131,9 @@ class CharacterDbReader {
   // short. Throws platform::FileError on a read failure.
   bool ReadNext();
   // The record that the last successful ReadNext read. The bytes between its head and its
-  // literary merit are never read and stay zero.
+  // literary merit are not part of any field: they are zero when it was read in spans.
   CharacterDbRecord Current() const {
-    return CharacterDbRecord(std::span<const std::byte, kCharacterDbRecordSize>(buffer_.data(),
-                                                                                kCharacterDbRecordSize));
+    return CharacterDbRecord(std::span<const std::byte, kCharacterDbRecordSize>(current_, kCharacterDbRecordSize));
   }
   // Records read in full so far.
   std::int32_t RecordsRead() const { return recordsRead_; }
@@ -136,12 +141,24 @@ class CharacterDbReader {
  private:
   std::uint64_t RecordStart(std::int64_t index) const;
   void PrefetchRecord(std::int64_t index);
+  void SwitchTo(ReadMode mode, std::int64_t index);
+  bool ReadSpans(std::int64_t index);
+  bool ReadWhole(std::int64_t index, ReadMode mode);
 
   platform::IReadOnlyFile& file_;
-  // The current record, followed by room for the next record's head, so that one read fills
-  // the tail of one and the head of the other.
+  std::unique_ptr<IReadModeChooser> ownChooser_;
+  IReadModeChooser& chooser_;
+  ReadMode mode_ = ReadMode::Spans;
+  // Spans: the current record, followed by room for the next record's head, so that one read
+  // fills the tail of one and the head of the other.
   std::vector<std::byte> buffer_;
   std::size_t nextHeadBytes_ = 0;  // bytes of the next record's head already read
+  // Whole: the records of the last large read, the complete ones from chunkFirst_ on.
+  std::vector<std::byte> chunk_;
+  std::int64_t chunkFirst_ = 0;
+  std::int64_t chunkRecords_ = 0;
+  std::uint64_t fetchedTo_ = 0;  // how far the file was told to fetch ahead
+  const std::byte* current_ = nullptr;
   bool hasHeader_ = false;
   bool ended_ = false;
   std::int32_t recordCount_ = 0;

@@ -66,6 +66,15 @@ class PosixReadOnlyFile final : public IReadOnlyFile {
 
   // Without this the kernel reads ahead of every span and ends up caching the whole file.
   void ExpectScatteredReads() override { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM); }
+  void ExpectSequentialReads() override { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
+
+  // Only whole pages inside the range go; a page that holds bytes outside it stays.
+  void DropFromCache(std::uint64_t offset, std::size_t length) override {
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t first = (offset + page - 1) / page * page;
+    const std::uint64_t end = (offset + length) / page * page;
+    if (end > first) ::posix_fadvise(fd_, static_cast<off_t>(first), static_cast<off_t>(end - first), POSIX_FADV_DONTNEED);
+  }
 
   // Several fetches under way at once keep a cold disk busy instead of waiting for each span.
   // While the reads find their bytes in the cache, the hint would only cost a system call each,

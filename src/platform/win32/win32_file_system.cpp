@@ -22,19 +22,40 @@ namespace {
 class Win32ReadOnlyFile final : public IReadOnlyFile {
  public:
   Win32ReadOnlyFile(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
-  ~Win32ReadOnlyFile() override { ::CloseHandle(handle_); }
+  ~Win32ReadOnlyFile() override {
+    ::CloseHandle(handle_);
+    if (sequential_ != INVALID_HANDLE_VALUE) ::CloseHandle(sequential_);
+  }
   Win32ReadOnlyFile(const Win32ReadOnlyFile&) = delete;
   Win32ReadOnlyFile& operator=(const Win32ReadOnlyFile&) = delete;
 
-  std::size_t Read(std::span<std::byte> buffer) override { return FillFrom(nullptr, buffer); }
+  std::size_t Read(std::span<std::byte> buffer) override { return FillFrom(handle_, nullptr, buffer); }
 
   // ReadFile at the offset that the OVERLAPPED names; on this synchronous handle it waits for
   // the bytes as a plain read does.
-  std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> buffer) override { return FillFrom(&offset, buffer); }
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> buffer) override {
+    return FillFrom(useSequential_ ? sequential_ : handle_, &offset, buffer);
+  }
+
+  // The handle was opened for scattered reads, which turns the system's read-ahead off. Large
+  // forward reads go through a second handle to the same open file, made with
+  // FILE_FLAG_SEQUENTIAL_SCAN, so the cache manager reads ahead of them; ReOpenFile rather than
+  // the path, which the database server may have pointed at a new file since. Without it the
+  // reads stay on the first handle and only lose the read-ahead.
+  // https://learn.microsoft.com/windows/win32/api/winbase/nf-winbase-reopenfile
+  void ExpectSequentialReads() override {
+    if (sequential_ == INVALID_HANDLE_VALUE && !reopenFailed_) {
+      sequential_ = ::ReOpenFile(handle_, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 FILE_FLAG_SEQUENTIAL_SCAN);
+      reopenFailed_ = sequential_ == INVALID_HANDLE_VALUE;
+    }
+    useSequential_ = sequential_ != INVALID_HANDLE_VALUE;
+  }
+  void ExpectScatteredReads() override { useSequential_ = false; }
 
  private:
   // Reads until the buffer is full or the file ends: at the file's position, or at `*offset`.
-  std::size_t FillFrom(const std::uint64_t* offset, std::span<std::byte> buffer) {
+  std::size_t FillFrom(HANDLE handle, const std::uint64_t* offset, std::span<std::byte> buffer) {
     std::size_t filled = 0;
     while (filled < buffer.size()) {
       const std::size_t want = buffer.size() - filled;
@@ -46,7 +67,7 @@ class Win32ReadOnlyFile final : public IReadOnlyFile {
         where.OffsetHigh = static_cast<DWORD>(at >> 32);
       }
       DWORD got = 0;
-      if (!::ReadFile(handle_, buffer.data() + filled, chunk, &got, offset ? &where : nullptr)) {
+      if (!::ReadFile(handle, buffer.data() + filled, chunk, &got, offset ? &where : nullptr)) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_HANDLE_EOF) break;
         throw FileError(FileError::Operation::Read, path_, win32::SystemErrorText(error));
@@ -58,6 +79,9 @@ class Win32ReadOnlyFile final : public IReadOnlyFile {
   }
 
   HANDLE handle_;
+  HANDLE sequential_ = INVALID_HANDLE_VALUE;
+  bool reopenFailed_ = false;
+  bool useSequential_ = false;
   std::string path_;
 };
 
@@ -305,8 +329,9 @@ class Win32FileSystem final : public IFileSystem {
 
   // Shared for deleting too, so the database server or a backup can replace or rename the file
   // while a computation reads it. The one reader of such files, the ranking, reads a few small
-  // spans of each record: the system's read-ahead would bring in the whole database and push out
-  // what the game server keeps in the file cache.
+  // spans of each record while they come from the cache: the system's read-ahead would bring in
+  // the whole database and push out what the game server keeps there. When it reads whole
+  // records instead, it asks for read-ahead (ExpectSequentialReads).
   std::unique_ptr<IReadOnlyFile> OpenReadShared(const std::string& path) override {
     const std::wstring wide = win32::Utf8ToWide(path);
     const HANDLE handle =

@@ -1,0 +1,77 @@
+#include "ranking/read_mode.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+namespace kelvash::ranking {
+
+namespace {
+
+// Span reads this many times slower than they were at their fastest have started to wait for
+// the disk.
+constexpr double kSlowdown = 4;
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+MeasuredReadModeChooser::MeasuredReadModeChooser(std::function<double()> seconds)
+    : seconds_(seconds ? std::move(seconds) : std::function<double()>(SteadySeconds)) {}
+
+ReadMode MeasuredReadModeChooser::ModeFor(std::int64_t index) {
+  if (index < batchEnd_) return mode_;
+  const double now = seconds_();
+  const double perRecord = (now - batchStart_) / static_cast<double>(std::max<std::int64_t>(1, index - batchFirst_));
+  batchFirst_ = index;
+  batchStart_ = now;
+  batchEnd_ = index + kBatchRecords;
+  if (index == 0) return mode_;
+  // The first batch after a switch also waits for what the other mode left under way (its
+  // prefetches queue before the new reads): it is not timed.
+  if (settling_) {
+    settling_ = false;
+    return mode_;
+  }
+  if (mode_ == ReadMode::Spans) {
+    recentSpans_[spansSeen_++ % recentSpans_.size()] = perRecord;
+  } else {
+    lastWhole_ = perRecord;
+  }
+  const ReadMode next = Decide();
+  settling_ = (next == ReadMode::Spans) != (mode_ == ReadMode::Spans);
+  mode_ = next;
+  return mode_;
+}
+
+// The middle of the last span batches: their prefetches run two batches ahead, so they come
+// alternately slow and fast on a disk that caps operations, and a program that shares the
+// processor can stretch any one of them.
+double MeasuredReadModeChooser::TypicalSpans() const {
+  const std::size_t n = std::min(spansSeen_, recentSpans_.size());
+  std::array<double, 4> sorted = recentSpans_;
+  std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n));
+  return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+}
+
+ReadMode MeasuredReadModeChooser::Decide() {
+  if (mode_ == ReadMode::Whole) return ReadMode::Whole;
+  if (mode_ == ReadMode::WholeOnTrial) {
+    if (lastWhole_ < TypicalSpans()) return ReadMode::Whole;
+    // Spans stay the faster: whole records are tried again after twice as many batches as last
+    // time, and the span batches are timed afresh.
+    tryInterval_ *= 2;
+    batchesUntilTry_ = tryInterval_;
+    spansSeen_ = 0;
+    return ReadMode::Spans;
+  }
+  if (spansSeen_ < recentSpans_.size()) return ReadMode::Spans;
+  const double spans = TypicalSpans();
+  fastestSpans_ = fastestSpans_ < 0 ? spans : std::min(fastestSpans_, spans);
+  if (lastWhole_ < 0 || spans > kSlowdown * fastestSpans_ || --batchesUntilTry_ <= 0) return ReadMode::WholeOnTrial;
+  return ReadMode::Spans;
+}
+
+}  // namespace kelvash::ranking

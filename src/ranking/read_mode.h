@@ -1,0 +1,68 @@
+#pragma once
+// How the database reader reads: only the spans of each record while they come from the file
+// cache, where skipping the rest is what makes a warm computation fast and leaves the cache to
+// the game server; whole records in large sequential reads while the disk is what it waits for,
+// where one large request costs about what a small one does and read-ahead keeps several under
+// way (a span per record is one request per record: on a volume that caps operations per second,
+// or a disk that serves one request at a time, that is slower than reading everything).
+//
+// Which one is faster is measured while reading, not guessed: the reader asks the chooser at every
+// record, and the chooser times batches of records in each mode.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace kelvash::ranking {
+
+// WholeOnTrial reads as Whole does, to time it beside spans; the file may well be in the cache then,
+// so nothing read is dropped from there afterwards.
+enum class ReadMode { Spans, Whole, WholeOnTrial };
+
+class IReadModeChooser {
+ public:
+  virtual ~IReadModeChooser() = default;
+  // The mode to read record `index` in. Called once per record, in rising order.
+  virtual ReadMode ModeFor(std::int64_t index) = 0;
+};
+
+// Reads four batches of records in spans and then whole ones, and goes on in the faster mode,
+// spans judged by the middle of their last four batches:
+//  - from spans, whole records are tried again at once when span batches take far longer than
+//    they did at their fastest (the reads have started to wait for the disk), else after a number of
+//    batches that doubles each time spans win again;
+//  - whole records, once faster, stay for the rest of the run: a disk that made them faster is
+//    cold and stays so, and a try of spans would find their bytes already fetched by the whole
+//    records' read-ahead, so it could not show otherwise.
+// The batch after a switch carries what the other mode left under way and is not timed. A try of
+// whole records fetches no further ahead than its own reads, so that it is timed by what it
+// costs, not by a deep read-ahead's queue.
+class MeasuredReadModeChooser final : public IReadModeChooser {
+ public:
+  // `seconds` is a steady clock; the default is the system's.
+  explicit MeasuredReadModeChooser(std::function<double()> seconds = {});
+  ReadMode ModeFor(std::int64_t index) override;
+
+  static constexpr std::int64_t kBatchRecords = 32;
+
+ private:
+  ReadMode Decide();
+  double TypicalSpans() const;
+
+  std::function<double()> seconds_;
+  ReadMode mode_ = ReadMode::Spans;  // of the batch under way
+  std::int64_t batchFirst_ = 0;
+  std::int64_t batchEnd_ = 0;  // the first record after the batch
+  double batchStart_ = 0;
+  bool settling_ = false;  // the batch under way is the first after a switch
+  // Seconds per record of the last timed batch in each mode; negative: none yet.
+  std::array<double, 4> recentSpans_{};  // the last span batches since spans were last chosen
+  std::size_t spansSeen_ = 0;
+  double lastWhole_ = -1;
+  double fastestSpans_ = -1;
+  std::int64_t tryInterval_ = 16;
+  std::int64_t batchesUntilTry_ = 16;
+};
+
+}  // namespace kelvash::ranking

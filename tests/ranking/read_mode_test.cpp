@@ -1,0 +1,135 @@
+// The reader's choice between spans and whole records, measured on a clock that the test moves:
+// each read costs what a warm or a cold disk would make it cost.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ranking/character_db.h"
+#include "ranking/read_mode.h"
+#include "support/db_image.h"
+#include "support/memory_file_system.h"
+
+namespace kelvash::ranking {
+namespace {
+
+// Seconds per record in each mode, for the record at an index.
+using Costs = std::function<double(ReadMode, std::int64_t)>;
+
+std::vector<ReadMode> Choices(const Costs& costs, std::int64_t records) {
+  double now = 0;
+  MeasuredReadModeChooser chooser([&now] { return now; });
+  std::vector<ReadMode> modes;
+  for (std::int64_t i = 0; i < records; ++i) {
+    modes.push_back(chooser.ModeFor(i));
+    now += costs(modes.back(), i);
+  }
+  return modes;
+}
+
+double Share(const std::vector<ReadMode>& modes, ReadMode mode, std::size_t from) {
+  std::size_t n = 0;
+  for (std::size_t i = from; i < modes.size(); ++i) n += modes[i] == mode ? 1 : 0;
+  return static_cast<double>(n) / static_cast<double>(modes.size() - from);
+}
+
+Costs Disk(double spans, double whole) {
+  return [=](ReadMode m, std::int64_t) { return m == ReadMode::Spans ? spans : whole; };
+}
+
+Costs TurnsColdAt(std::int64_t at) {
+  return [=](ReadMode m, std::int64_t i) {
+    if (i < at) return m == ReadMode::Spans ? 10e-6 : 20e-6;
+    return m == ReadMode::Spans ? 1e-3 : 0.1e-3;
+  };
+}
+
+TEST(ReadModeChooser, FollowsTheFasterModeAndDropsNothingOnTrial) {
+  struct Case {
+    const char* what;
+    Costs costs;
+    std::size_t from;    // where the expected mode should hold
+    ReadMode expected;   // at least 90 % of the records from `from` on
+  };
+  const Case cases[] = {
+      {"warm: spans take half the time", Disk(10e-6, 20e-6), 0, ReadMode::Spans},
+      {"cold, operations capped: whole records ten times faster", Disk(1e-3, 0.1e-3), 64, ReadMode::Whole},
+      {"cold, deep queue: spans with their prefetch still faster", Disk(0.1e-3, 0.3e-3), 0, ReadMode::Spans},
+      {"warm, then cold from record 1000 on", TurnsColdAt(1000), 1100, ReadMode::Whole},
+      {"warm, then cold from record 1000 on: spans before", TurnsColdAt(1000), 0, ReadMode::Spans},
+  };
+  for (const Case& c : cases) {
+    std::vector<ReadMode> modes = Choices(c.costs, 2000);
+    if (c.from == 0 && c.expected == ReadMode::Spans && std::string(c.what).find("then cold") != std::string::npos) {
+      modes.resize(1000);
+    }
+    EXPECT_GE(Share(modes, c.expected, c.from), 0.9) << c.what;
+  }
+  // Whole records read only to be timed beside spans are not taken for a cold file's: the
+  // reader drops those of a cold file from the cache, and these may be the game server's.
+  const auto warm = Choices(Disk(10e-6, 20e-6), 2000);
+  EXPECT_GT(Share(warm, ReadMode::WholeOnTrial, 0), 0.0);
+  EXPECT_EQ(Share(warm, ReadMode::Whole, 0), 0.0);
+}
+
+// A file whose reads cost a millisecond each from a given offset on, the clock moved by each
+// read; it also keeps what the reader asked of it.
+class TurningColdFile final : public platform::IReadOnlyFile {
+ public:
+  TurningColdFile(std::unique_ptr<platform::IReadOnlyFile> inner, double& clock, std::uint64_t coldFrom)
+      : inner_(std::move(inner)), clock_(clock), coldFrom_(coldFrom) {}
+  std::size_t Read(std::span<std::byte> buffer) override { return inner_->Read(buffer); }
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> buffer) override {
+    clock_ += (offset >= coldFrom_ ? 1e-3 : 1e-6) + 1e-10 * static_cast<double>(buffer.size());
+    Reads.push_back({offset, buffer.size()});
+    return inner_->ReadAt(offset, buffer);
+  }
+  void DropFromCache(std::uint64_t offset, std::size_t) override { Drops.push_back(offset); }
+
+  std::vector<std::pair<std::uint64_t, std::size_t>> Reads;
+  std::vector<std::uint64_t> Drops;
+
+ private:
+  std::unique_ptr<platform::IReadOnlyFile> inner_;
+  double& clock_;
+  std::uint64_t coldFrom_;
+};
+
+TEST(ReadModeChooser, AFileThatTurnsColdHalfWayIsReadWholeFromThere) {
+  const int records = 512;
+  const int coldRecord = 256;
+  std::vector<tools::CharacterSpec> characters;
+  for (int n = 0; n < records; ++n) {
+    characters.push_back(testing::Character("c" + std::to_string(n)));
+    characters.back().RobberyCount = static_cast<std::uint32_t>(n);
+  }
+  testing::MemoryFileSystem files;
+  files.Files["db"].Bytes = testing::DbImage(characters);
+  const auto recordStart = [](std::int64_t i) {
+    return kCharacterDbHeaderSize + static_cast<std::uint64_t>(i) * kCharacterDbRecordSize;
+  };
+  double clock = 0;
+  TurningColdFile file(files.OpenReadShared("db"), clock, recordStart(coldRecord));
+  MeasuredReadModeChooser chooser([&clock] { return clock; });
+  CharacterDbReader reader(file, &chooser);
+  std::vector<std::uint32_t> seen;
+  while (reader.ReadNext()) seen.push_back(reader.Current().RobberyCount());
+  ASSERT_EQ(seen.size(), static_cast<std::size_t>(records));
+  for (int n = 0; n < records; ++n) EXPECT_EQ(seen[static_cast<std::size_t>(n)], static_cast<std::uint32_t>(n));
+
+  // Before the file turned cold: spans, and whole records only on trial, nothing dropped; the
+  // last batch of records is read whole, and what lies between their fields is dropped.
+  std::uint64_t lastSmallRead = 0;
+  for (const auto& [offset, size] : file.Reads) {
+    if (size < kCharacterDbRecordSize) lastSmallRead = std::max(lastSmallRead, offset);
+  }
+  EXPECT_LT(lastSmallRead, recordStart(records - MeasuredReadModeChooser::kBatchRecords));
+  ASSERT_FALSE(file.Drops.empty());
+  EXPECT_GE(*std::min_element(file.Drops.begin(), file.Drops.end()), recordStart(coldRecord));
+  EXPECT_GT(file.Drops.back(), recordStart(records - 1));
+}
+
+}  // namespace
+}  // namespace kelvash::ranking
