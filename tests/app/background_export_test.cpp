@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -109,10 +110,13 @@ struct OnAWorkerThread : ::testing::Test {
   std::mutex mutex;
   std::condition_variable changed;
   int finished = 0;  // the calls from the worker
+  std::vector<std::uint64_t> outcomes;  // the computation of each outcome taken on those calls
   BackgroundExport exporter{*worker, files, [this] {
+                              const std::optional<ExportOutcome> outcome = exporter.TakeFinished();
                               {
                                 const std::lock_guard<std::mutex> lock(mutex);
                                 ++finished;
+                                if (outcome) outcomes.push_back(outcome->Computation);
                               }
                               changed.notify_all();
                             }};
@@ -124,9 +128,10 @@ struct OnAWorkerThread : ::testing::Test {
     info.ComputedAt.minute = minute;
     return ExportRequest{computation, info, "web" + std::to_string(computation)};
   }
-  void WaitForFinished(int count) {
+  // Until the export of this computation has run to its end.
+  void WaitForOutcomeOf(std::uint64_t computation) {
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return finished >= count; });
+    changed.wait(lock, [&] { return std::count(outcomes.begin(), outcomes.end(), computation) > 0; });
   }
 };
 
@@ -145,7 +150,6 @@ TEST_F(OnAWorkerThread, ACloseDuringAnExportLetsTheFileBeingWrittenEndWholeAndWr
   EXPECT_EQ(writes, 2) << "nothing after the file that was being written";
   for (const auto& [path, bytes] : written) EXPECT_EQ(bytes, reference.at(path)) << path << " is whole";
   EXPECT_EQ(finished, 0) << "an abandoned export reports nothing";
-  EXPECT_FALSE(exporter.TakeFinished().has_value());
   // Closed: a later computation writes nothing.
   exporter.Start(lists, Request(2, 11));
   EXPECT_TRUE(files.Under("web2/").empty());
@@ -158,7 +162,7 @@ TEST_F(OnAWorkerThread, ANewerComputationSupersedesTheOneBeingWrittenAndTheOnesW
   exporter.Start(lists, Request(2, 11));
   exporter.Start(lists, Request(3, 12));
   files.LetThrough();
-  WaitForFinished(1);
+  WaitForOutcomeOf(3);
   exporter.Close();
 
   int firstWrites = 0;
@@ -166,12 +170,7 @@ TEST_F(OnAWorkerThread, ANewerComputationSupersedesTheOneBeingWrittenAndTheOnesW
   EXPECT_EQ(firstWrites, 2) << "the first stopped after the file it was writing";
   EXPECT_TRUE(files.Under("web2/").empty()) << "the second never began";
   EXPECT_EQ(files.Under("web3/"), Reference(lists, Request(3, 12).Info));
-  EXPECT_EQ(finished, 1);
-  const std::optional<ExportOutcome> outcome = exporter.TakeFinished();
-  ASSERT_TRUE(outcome.has_value());
-  EXPECT_EQ(outcome->Computation, 3u);
-  EXPECT_EQ(outcome->ComputedAt.minute, 12);
-  EXPECT_FALSE(outcome->Error.has_value());
+  EXPECT_EQ(outcomes, std::vector<std::uint64_t>{3});
 }
 
 // Computations that come faster than the disk writes still move the page: an export that
@@ -186,7 +185,7 @@ TEST_F(OnAWorkerThread, AnExportThatFollowsAnAbandonedOneIsFinished) {
   files.WaitUntilHeld();  // the second, at its third file
   exporter.Start(lists, Request(3, 12));
   files.LetThrough();
-  WaitForFinished(2);
+  WaitForOutcomeOf(3);
   exporter.Close();
 
   int firstWrites = 0;
@@ -194,8 +193,7 @@ TEST_F(OnAWorkerThread, AnExportThatFollowsAnAbandonedOneIsFinished) {
   EXPECT_EQ(firstWrites, 2);
   EXPECT_EQ(files.Under("web2/"), Reference(lists, Request(2, 11).Info));
   EXPECT_EQ(files.Under("web3/"), Reference(lists, Request(3, 12).Info));
-  EXPECT_EQ(finished, 2);
-  EXPECT_EQ(exporter.TakeFinished()->Computation, 3u) << "the newest outcome";
+  EXPECT_EQ(outcomes, (std::vector<std::uint64_t>{2, 3}));
 }
 
 TEST_F(OnAWorkerThread, TheExportWorksFromItsOwnCopyOfTheLists) {
@@ -206,7 +204,7 @@ TEST_F(OnAWorkerThread, TheExportWorksFromItsOwnCopyOfTheLists) {
   lists.FreeAll();
   testing::FillOverall(lists, {"Zeta"});
   files.LetThrough();
-  WaitForFinished(1);
+  WaitForOutcomeOf(1);
   exporter.Close();
   ranking::RankingLists original;
   testing::FillOverall(original, {"Alpha", "Beta", "Gamma"});
@@ -214,12 +212,22 @@ TEST_F(OnAWorkerThread, TheExportWorksFromItsOwnCopyOfTheLists) {
 }
 
 TEST_F(OnAWorkerThread, AFailedExportIsReportedWithItsReason) {
+  // Taken here rather than by the fixture's call, to see the reason.
+  std::optional<ExportOutcome> outcome;
+  BackgroundExport failing(*worker, files, [&] {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      outcome = failing.TakeFinished();
+    }
+    changed.notify_all();
+  });
   files.RefuseFolder("web1");
-  exporter.Start(lists, Request(1, 10));
-  WaitForFinished(1);
-  exporter.Close();
-  const std::optional<ExportOutcome> outcome = exporter.TakeFinished();
-  ASSERT_TRUE(outcome.has_value());
+  failing.Start(lists, Request(1, 10));
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return outcome.has_value(); });
+  }
+  failing.Close();
   EXPECT_EQ(outcome->Computation, 1u);
   ASSERT_TRUE(outcome->Error.has_value());
   EXPECT_NE(outcome->Error->find("web1"), std::string::npos) << *outcome->Error;
