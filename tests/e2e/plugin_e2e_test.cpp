@@ -968,10 +968,15 @@ TEST_F(PluginTest, ASettingsFileHeldPastStartUpAppliesItsScheduleAndNamesOnceFre
     if (m.wParam == kRanking) published += m.block;
   }
   EXPECT_EQ(published.find("GM"), std::string::npos);
-  const auto rows = kelvash::testing::PageRows(Read(web / L"rankings-data.js"));
-  ASSERT_FALSE(rows.empty());
-  EXPECT_EQ(rows[0].size(), 50u);
-  for (const auto& row : rows[0]) EXPECT_EQ(row.at(1).rfind("GM", 0), std::string::npos) << row.at(1);
+  // A computation is due at every heartbeat: the file may be in the middle of being replaced.
+  std::vector<kelvash::testing::PageRow> overall;
+  ASSERT_TRUE(host.PumpUntil([&] {
+    const auto rows = kelvash::testing::PageRows(Read(web / L"rankings-data.js"));
+    if (!rows.empty()) overall = rows[0];
+    return !rows.empty();
+  }, 10000));
+  EXPECT_EQ(overall.size(), 50u);
+  for (const auto& row : overall) EXPECT_EQ(row.at(1).rfind("GM", 0), std::string::npos) << row.at(1);
   EXPECT_EQ(Read(folder.Settings()), stored) << "nothing of the defaults was written over it";
   CloseByHost();
 }
