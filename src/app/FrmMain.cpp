@@ -49,7 +49,9 @@ class ControlsObserver final : public ranking::IComputationObserver {
 }  // namespace
 
 TFrmKelvash::TFrmKelvash(FormControls& controls, FormEnvironment environment)
-    : c_(controls), env_(std::move(environment)) {}
+    : c_(controls),
+      env_(std::move(environment)),
+      export_(env_.Worker, env_.Files, [this] { env_.Platform.PostExportFinished(); }) {}
 
 void TFrmKelvash::FormCreate() {
   HostWindow = static_cast<std::uint32_t>(settings::StrToIntDef(env_.Platform.Argument(1), 0));
@@ -70,7 +72,8 @@ void TFrmKelvash::FormCreate() {
   LoadSettings();
   Loading = false;
 
-  NextIntervalTick = env_.Platform.TickCount() + serverlink::IntervalMs(c_.EditHour2.Value(), c_.EditMinute2.Value());
+  startTick_ = env_.Platform.TickCount();
+  NextIntervalTick = startTick_ + serverlink::IntervalMs(c_.EditHour2.Value(), c_.EditMinute2.Value());
   // The fourteen lists exist from construction; here they start out empty.
   Rankings.FreeAll();
   if (settingsUnread_) {
@@ -131,13 +134,28 @@ void TFrmKelvash::LoadSettings() {
 
 // The change that brought the handler here was made on the defaults: once the file has been read
 // the window shows its values instead, and that change is dropped rather than written over them.
+// The stored interval counts from start-up, as it would have had the file been read then: a run
+// that became due while the file was held happens at the next tick.
 bool TFrmKelvash::LoadSettingsIfUnread() {
   if (!settingsUnread_) return false;
   const ScopedFlag loading(Loading);
   LoadSettings();
   if (settingsUnread_) throw settings::SettingsReadError(std::string(kSettingsFileDisplayName));
   ApplyScheduleStates();
+  NextIntervalTick = startTick_ + serverlink::IntervalMs(c_.EditHour2.Value(), c_.EditMinute2.Value());
   return true;
+}
+
+// An unattended server whose settings file was held at start-up must not go on with the defaults:
+// no schedule, and no excluded names. Each tick tries the file again, without a box, until it
+// has been read.
+void TFrmKelvash::RetryUnreadSettings() {
+  if (!IniFile || !settingsUnread_) return;
+  try {
+    LoadSettingsIfUnread();
+  } catch (const settings::SettingsReadError&) {
+    // Still held: the next tick tries again.
+  }
 }
 
 bool TFrmKelvash::FormCloseQuery() {
@@ -145,7 +163,10 @@ bool TFrmKelvash::FormCloseQuery() {
   return env_.Platform.AskYesNo(kCloseCaption, kCloseQuestion);
 }
 
+// An export still being written stops before its next file: the page and its files are each
+// whole, and the next start's export brings them up to date.
 void TFrmKelvash::FormDestroy() {
+  export_.Close();
   IniFile.reset();
   Rankings.FreeAll();
 }
@@ -175,6 +196,10 @@ void TFrmKelvash::Button3Click() {
 }
 
 void TFrmKelvash::ComputeRankings() {
+  // Rankings made from the defaults would send the excluded characters to the game server and
+  // the page: while the settings file stays unreadable nothing is computed (SettingsReadError).
+  if (IniFile) LoadSettingsIfUnread();
+  ++computations_;
   ranking::RankingFilter filter;
   filter.MaxCount = c_.EditMaxCount.Value();
   filter.MinLevel = c_.EditMinLevel.Value();
@@ -203,7 +228,8 @@ void TFrmKelvash::ShowExportSkipped(std::string_view reason) {
 }
 
 // The export serves the players' website; the rankings, the grid and the game server do not
-// depend on it. A failure is only shown in the status line, and the next computation tries again.
+// depend on it, and do not wait for it: it is written on the worker thread. A failure is only
+// shown in the status line, and the next computation tries again.
 // A database that was not there, or held fewer records than its header counts, says nothing
 // whole about the players: the public page keeps the last real rankings rather than a part.
 void TFrmKelvash::ExportToWeb(const ranking::ComputationSummary& summary, const ranking::RankingFilter& filter) {
@@ -218,11 +244,15 @@ void TFrmKelvash::ExportToWeb(const ranking::ComputationSummary& summary, const 
   }
   web::ExportInfo info{summary.CompletedAt, filter.MinLevel, filter.MaxLevel, filter.MaxCount};
   info.Title = settings.Title;
-  try {
-    web::ExportRankings(Rankings, info, env_.Files, platform::GbkToUtf8(*settings.Folder));
-  } catch (const std::exception&) {
-    c_.LabelHint.SetText(std::string(kExportFailedPrefix) + platform::FormatDateTime(summary.CompletedAt));
-  }
+  export_.Start(Rankings, ExportRequest{computations_, info, platform::GbkToUtf8(*settings.Folder)});
+}
+
+// The status line belongs to the newest computation: the outcome of an older one's export is
+// old news by the time it arrives.
+void TFrmKelvash::ExportFinished() {
+  const std::optional<ExportOutcome> outcome = export_.TakeFinished();
+  if (!outcome || outcome->Computation != computations_ || !outcome->Error) return;
+  c_.LabelHint.SetText(std::string(kExportFailedPrefix) + platform::FormatDateTime(outcome->ComputedAt));
 }
 
 void TFrmKelvash::Timer1Timer() {
@@ -231,6 +261,7 @@ void TFrmKelvash::Timer1Timer() {
   {
     // Cleared however the tick ends, so an error in one tick does not stop the next.
     const ScopedFlag busy(TimerBusy);
+    RetryUnreadSettings();
     ShowDatabaseStatus();
     TrackServer();
     PublishRankings();

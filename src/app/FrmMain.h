@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "app/app_platform.h"
+#include "app/background_export.h"
 #include "app/controls.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/process_windows.h"
+#include "platform/worker_thread.h"
 #include "ranking/compute_rankings.h"
 #include "ranking/ranking_lists.h"
 #include "settings/ini_file.h"
@@ -46,6 +48,7 @@ struct FormEnvironment {
   platform::IFileSystem& Files;
   platform::IClock& Clock;
   platform::IProcessWindows& Processes;
+  platform::IWorkerThread& Worker;  // where the web export is written
   std::string SettingsPath;  // the settings file as the file system opens it
 };
 
@@ -67,6 +70,9 @@ class TFrmKelvash {
   // Rankings.
   void Button3Click();
   void ComputeRankings();
+  // An export that the worker finished: a failure of the newest computation's export shows in
+  // the status line. Posted to the window thread by the worker (IAppPlatform::PostExportFinished).
+  void ExportFinished();
   void ShowRanking();
   void TabControlChange() { ShowRanking(); }
 
@@ -111,6 +117,7 @@ class TFrmKelvash {
   // tries the file again. True when it has just loaded it into the controls; SettingsReadError
   // when it still cannot be read.
   bool LoadSettingsIfUnread();
+  void RetryUnreadSettings();
   void ApplyScheduleStates();
   void RewriteNames();
   // The items of ListBoxNames, in list order.
@@ -121,6 +128,9 @@ class TFrmKelvash {
   bool serverRefusalShown_ = false;
   bool scheduledErrorBoxOpen_ = false;
   bool settingsUnread_ = false;
+  BackgroundExport export_;
+  std::uint64_t computations_ = 0;  // numbers each computation, so that an export's outcome finds its own
+  std::uint64_t startTick_ = 0;  // the tick count when start-up read the settings
 };
 
 }  // namespace kelvash::app

@@ -45,6 +45,9 @@ class IAppPlatform {
   // Whether the last SendCopyData failed because the system refused to deliver it: the receiver
   // runs at a higher integrity level than this program (for example as administrator).
   virtual bool LastSendRefused() const = 0;
+  // Asks the window thread to call TFrmKelvash::ExportFinished once it has handled what it is
+  // doing. The only call made from another thread (the export's worker); returns at once.
+  virtual void PostExportFinished() = 0;
   // Asks the main window to close; the close request reaches FormCloseQuery later.
   virtual void CloseMainWindow() = 0;
   // Destroys the main window now, which releases what the form owns (FormDestroy).

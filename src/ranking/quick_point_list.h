@@ -36,6 +36,8 @@ class TQuickPointList {
   // Whether InsertSorted with allowDuplicates would put `key` after every pair; answered in one
   // comparison in the usual case. The list is not changed.
   bool GoesLast(std::uint32_t key) const;
+  // Puts the pair after every pair whatever its key: for copying a list whose order is decided.
+  void Append(std::uint32_t key, RankEntry* data) { InsertAt(Count(), key, data); }
   void DeleteAt(std::int32_t index);
   RankEntry* GetData(std::int32_t index) const;
   std::uint32_t GetKey(std::int32_t index) const;

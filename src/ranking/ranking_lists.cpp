@@ -12,6 +12,14 @@ void RankingLists::FreeAll() {
   }
 }
 
+void RankingLists::CopyFrom(const RankingLists& other) {
+  FreeAll();
+  for (std::size_t c = 0; c < lists_.size(); ++c) {
+    const TQuickPointList& from = other.lists_[c];
+    for (std::int32_t i = 0; i < from.Count(); ++i) lists_[c].Append(from.GetKey(i), pool_.Make(*from.GetData(i)));
+  }
+}
+
 void RankingLists::InsertAndTrim(RankingCategory c, std::uint32_t key, const RankEntry& entry,
                                  std::int32_t maxCount) {
   TQuickPointList& list = (*this)[c];

@@ -26,6 +26,8 @@ class RankingLists {
 
   // Frees every entry still listed, then clears each list, in category order.
   void FreeAll();
+  // Frees every entry, then lists copies of `other`'s entries, pair for pair in the same order.
+  void CopyFrom(const RankingLists& other);
 
   // Lists a freshly made entry (ownership passes to these lists), then trims the list back to
   // maxCount by freeing its last entry, which may be the one just listed.

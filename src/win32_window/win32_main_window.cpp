@@ -18,6 +18,7 @@
 #include "win32_window/win32_dialogs.h"
 #include "platform/win32/win32_process_windows.h"
 #include "platform/win32/win32_text.h"
+#include "platform/worker_thread.h"
 
 namespace kelvash::win32_window {
 
@@ -35,6 +36,8 @@ constexpr int kArrowWidth = 14;  // the spin edits' arrows, at 96 dpi
 constexpr UINT_PTR kHeartbeatTimer = 1;
 // WM_GETDPISCALEDSIZE (Windows 10 1703 and later), which the headers declare only for newer targets.
 constexpr UINT kGetDpiScaledSize = 0x02E4;
+// Posted by the export's worker thread when an export has run to its end.
+constexpr UINT kExportFinishedMessage = WM_APP + 1;
 
 int ControlNumber(ControlId id) { return 100 + static_cast<int>(id); }
 
@@ -149,6 +152,7 @@ class Win32AppPlatform final : public app::IAppPlatform {
   std::optional<std::uint32_t> SendCopyData(std::uint32_t window, std::uint32_t wParam,
                                             std::span<const std::byte> block) override;
   bool LastSendRefused() const override { return lastSendRefused_; }
+  void PostExportFinished() override;
   void CloseMainWindow() override;
   void DestroyMainWindow() override;
   void CancelModalBoxes() override;
@@ -207,6 +211,8 @@ class MainWindow {
   std::unique_ptr<Win32ProgressBar> pBar_;
   std::unique_ptr<Win32Grid> topGrid_;
   std::unique_ptr<app::FormControls> controls_;
+  // Before the form, which stops it when the window is destroyed: it outlives every job.
+  std::unique_ptr<platform::IWorkerThread> worker_;
   std::unique_ptr<app::TFrmKelvash> form_;
   std::unique_ptr<app::FormEvents> events_;
 };
@@ -254,6 +260,10 @@ std::optional<std::uint32_t> Win32AppPlatform::SendCopyData(std::uint32_t window
   }
   return static_cast<std::uint32_t>(answer);
 }
+
+// The window's handle is set before the worker thread starts and never changes; a message posted
+// after the window is gone is simply lost.
+void Win32AppPlatform::PostExportFinished() { ::PostMessageW(window_.Handle(), kExportFinishedMessage, 0, 0); }
 
 // Posted, so a close ordered while start-up is still sending takes effect once start-up is done.
 void Win32AppPlatform::CloseMainWindow() { ::PostMessageW(window_.Handle(), WM_CLOSE, 0, 0); }
@@ -319,10 +329,11 @@ bool MainWindow::Create() {
       *spins_.at(ControlId::EditMaxLevel), *spins_.at(ControlId::EditMinLevel), *spins_.at(ControlId::EditMaxCount),
       *listBoxNames_, *button1_, *button2_, *button3_, *pBar_, *labels_.at(ControlId::LabelHint), *topGrid_,
       *labels_.at(ControlId::Label5), *labels_.at(ControlId::Label6)});
+  worker_ = platform::StartWorkerThread();
   form_ = std::make_unique<app::TFrmKelvash>(
       *controls_,
       app::FormEnvironment{platform_, platform::NativeFileSystem(), platform::NativeClock(), NativeProcessWindows(),
-                           ".\\VurIzavu.ini"});
+                           *worker_, ".\\VurIzavu.ini"});
   events_ = std::make_unique<app::FormEvents>(*form_, platform_);
   WireEvents();
   // The heartbeat runs from the window's creation; its first tick is handled once the message
@@ -554,6 +565,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_TIMER:
       if (wParam == kHeartbeatTimer) Guarded([this] { form_->Timer1Timer(); });
+      return 0;
+    case kExportFinishedMessage:
+      Guarded([this] { form_->ExportFinished(); });
       return 0;
     case WM_COPYDATA: {
       LRESULT result = 0;

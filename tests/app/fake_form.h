@@ -15,6 +15,7 @@
 #include "app/form_events.h"
 #include "app/form_layout.h"
 #include "support/fake_process_windows.h"
+#include "support/fake_worker_thread.h"
 #include "support/memory_file_system.h"
 
 namespace kelvash::testing {
@@ -187,6 +188,14 @@ class FakePlatform final : public app::IAppPlatform {
     return answer->second;
   }
   bool LastSendRefused() const override { return lastRefused; }
+  // What the window thread does when the posted message arrives; nothing when the test delivers
+  // it by hand.
+  std::function<void()> onExportFinished;
+  int exportFinishedPosts = 0;
+  void PostExportFinished() override {
+    ++exportFinishedPosts;
+    if (onExportFinished) onExportFinished();
+  }
   // Posted: the close reaches the window when a message loop delivers it (FakeForm::DeliverPostedCloses).
   void CloseMainWindow() override {
     ++closeRequests;
@@ -271,11 +280,12 @@ struct FakeForm {
   MemoryFileSystem files;
   FixedClock clock;
   FakeProcessWindows processes;
+  FakeWorkerThread worker;
 
   app::FormControls controls{TabControl, Radio1,       EditHour1,    EditMinute1,  Radio2,  EditHour2, EditMinute2,
                              CheckBoxAuto, EditMaxLevel, EditMinLevel, EditMaxCount, ListBoxNames, Button1, Button2,
                              Button3,      PBar,         LabelHint,    TopGrid,      Label5,  Label6};
-  app::TFrmKelvash form{controls, {platform, files, clock, processes, kSettingsPath}};
+  app::TFrmKelvash form{controls, {platform, files, clock, processes, worker, kSettingsPath}};
   app::FormEvents events{form, platform};
 
   FakeForm() {
@@ -286,6 +296,7 @@ struct FakeForm {
     }
     for (FakeCheck* c : {&Radio1, &Radio2, &CheckBoxAuto}) c->OnClick = [this] { form.Radio1Click(); };
     platform.onDestroy = [this] { events.Run([this] { form.FormDestroy(); }); };
+    platform.onExportFinished = [this] { events.Run([this] { form.ExportFinished(); }); };
   }
 
   // The closes posted so far reach the window, as a message loop delivers them.

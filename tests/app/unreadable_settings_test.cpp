@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "app/fake_form.h"
+#include "ranking/character_db.h"
+#include "support/db_image.h"
+#include "support/page_rows.h"
 
 namespace kelvash::app {
 namespace {
@@ -84,6 +87,84 @@ TEST_F(UnreadableAtStartUp, OnceReadableANewNameJoinsTheStoredOnes) {
   EXPECT_NE(f.Settings().find("[Names]\r\nabc=\r\ndef=\r\nAlpha=\r\n"), std::string::npos);
   EXPECT_NE(f.Settings().find("MinLevel=7\r\nMaxLevel=90\r\nMaxCount=500\r\nRunMode=0\r\nAutoRun=1"),
             std::string::npos);
+}
+
+// An unattended server: the file asks for a computation every minute, keeps two game masters
+// out of the rankings and names the page's folder. It is held while the plug-in starts and let
+// go a minute later.
+struct HeldUntilAMinuteAfterStartUp : ::testing::Test {
+  static constexpr std::uint32_t kServer = 4242;
+  const std::string stored = "[Setup]\r\nMaxCount=20\r\nRunMode=0\r\nAutoRun=1\r\nHour2=0\r\nMinute2=1\r\n"
+                             "[Names]\r\nGM1=\r\nGM2=\r\n[Export]\r\nFolder=web\r\n";
+  testing::FakeForm f;
+  void SetUp() override {
+    f.SetSettings(stored);
+    std::vector<tools::CharacterSpec> characters;
+    std::uint16_t level = 90;
+    for (const char* name : {"GM1", "Alpha", "GM2", "Beta"}) characters.push_back(testing::Character(name, 0, level--));
+    f.files.Files[std::string(ranking::kCharacterDbPath)].Bytes = testing::DbImage(characters);
+    f.processes.processes = {{{9, "C:\\Game\\R4\\R4Server.exe"}}};
+    f.processes.windows = {{kServer, 9, true, true}};
+    f.platform.answers[kServer] = 1;
+    f.files.Files[testing::kSettingsPath].ReadFails = true;
+    f.events.Run([this] { f.form.FormCreate(); });
+  }
+  // Heartbeats until `ms` after start-up.
+  void TicksUntil(std::uint64_t ms) {
+    for (const std::uint64_t end = f.platform.tick + ms; f.platform.tick < end;) {
+      f.platform.tick += 2000;
+      f.events.Run([this] { f.form.Timer1Timer(); });
+    }
+  }
+  // The names in the ranking blocks sent to the game server.
+  std::string Published() const {
+    std::string blocks;
+    for (const testing::SentMessage& m : f.platform.sent) {
+      if (m.window == kServer && (m.wParam >> 16) == 1001) blocks += m.block;
+    }
+    return blocks;
+  }
+};
+
+TEST_F(HeldUntilAMinuteAfterStartUp, TheStoredScheduleRunsOnceTheFileIsFreeWithoutTheExcludedNames) {
+  TicksUntil(60000);
+  EXPECT_FALSE(f.files.FileExists("web/rankings-data.js")) << "nothing runs on the defaults";
+  EXPECT_EQ(f.form.Rankings[ranking::RankingCategory::Overall].Count(), 0);
+
+  f.files.Files[testing::kSettingsPath].ReadFails = false;
+  TicksUntil(4000);
+  EXPECT_EQ(f.EditMaxCount.Value(), 20);
+  EXPECT_TRUE(f.EditMinute2.Enabled()) << "the schedule controls follow the stored values";
+  ASSERT_TRUE(f.files.FileExists("web/rankings-data.js")) << "the run due a minute after start-up";
+  EXPECT_EQ(testing::PageNames(f.files.Text("web/rankings-data.js"), 0), (std::vector<std::string>{"Alpha", "Beta"}));
+  const auto& overall = f.form.Rankings[ranking::RankingCategory::Overall];
+  ASSERT_EQ(overall.Count(), 2);
+  EXPECT_EQ(ranking::EntryName(*overall.GetData(0)), "Alpha");
+  EXPECT_EQ(ranking::EntryName(*overall.GetData(1)), "Beta");
+  const std::string published = Published();
+  EXPECT_NE(published.find("Alpha"), std::string::npos);
+  EXPECT_EQ(published.find("GM"), std::string::npos);
+  EXPECT_EQ(f.Settings(), stored) << "nothing of the defaults was written over it";
+}
+
+// The refresh button while the file is still held computes nothing rather than the defaults'
+// rankings; once it is free, the next click ranks with the stored names and count.
+TEST_F(HeldUntilAMinuteAfterStartUp, TheRefreshButtonRanksNothingUntilTheFileIsRead) {
+  f.platform.errors.clear();
+  f.events.Run([this] { f.form.Button3Click(); });
+  EXPECT_EQ(f.platform.errors, std::vector<std::string>{"Unable to read .\\VurIzavu.ini"});
+  EXPECT_EQ(f.form.Rankings[ranking::RankingCategory::Overall].Count(), 0);
+  EXPECT_TRUE(f.Button3.Enabled());
+  TicksUntil(4000);
+  EXPECT_EQ(Published(), "");
+  EXPECT_FALSE(f.files.FileExists("web/index.html"));
+
+  f.files.Files[testing::kSettingsPath].ReadFails = false;
+  f.events.Run([this] { f.form.Button3Click(); });
+  EXPECT_EQ(testing::PageNames(f.files.Text("web/rankings-data.js"), 0), (std::vector<std::string>{"Alpha", "Beta"}));
+  TicksUntil(2000);
+  EXPECT_NE(Published().find("Beta"), std::string::npos);
+  EXPECT_EQ(Published().find("GM"), std::string::npos);
 }
 
 }  // namespace

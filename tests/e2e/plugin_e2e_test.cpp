@@ -930,6 +930,60 @@ TEST_F(PluginTest, AFailingExportIsShownWithoutABoxAndTheGameServerStillGetsItsR
   CloseByHost();
 }
 
+// An unattended server whose settings file a backup agent holds past the start-up read's
+// retries: once the file is free, the stored schedule runs, and the game masters it excludes stay
+// out of what the game server and the page get.
+TEST_F(PluginTest, ASettingsFileHeldPastStartUpAppliesItsScheduleAndNamesOnceFree) {
+  std::vector<tools::CharacterSpec> people = tools::RandomPopulation(300, 11);
+  for (int i = 0; i < 2; ++i) {
+    tools::CharacterSpec& gm = people[static_cast<std::size_t>(i)];
+    gm.Name = "GM" + std::to_string(i + 1);
+    gm.NameLength.reset();
+    gm.Level = 150;
+    gm.DeletedMark = 0;
+    gm.InUseMark = 1;
+  }
+  tools::WriteCharacterDb(folder.Database(), people);
+  const std::string stored = "[Setup]\r\nMaxCount=50\r\nRunMode=0\r\nAutoRun=1\r\nHour2=0\r\nMinute2=0\r\n"
+                             "[Names]\r\nGM1=\r\nGM2=\r\n[Export]\r\nFolder=web\r\n";
+  { std::ofstream(folder.Settings(), std::ios::binary) << stored; }
+  const fs::path web = folder.Server() / L"web";
+  GameServer server(folder.Server(), L"");
+  ASSERT_TRUE(server.Started());
+  HANDLE holder = ::CreateFileW(folder.Settings().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(host.Start(PluginPath(), folder.Server().wstring(), {host.HandleArgument()}));
+  HWND error = WaitForDialog();
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(DialogText(error), L"Unable to read .\\VurIzavu.ini.");
+  // Heartbeats pass with the file still held: nothing is computed from the defaults.
+  ASSERT_TRUE(host.PumpUntil([&] { return server.Count(kProbe) >= 2; }, 20000));
+  EXPECT_EQ(server.Count(kRanking), 0u);
+  EXPECT_FALSE(fs::exists(web));
+  ::CloseHandle(holder);
+
+  ASSERT_TRUE(host.PumpUntil([&] { return ExportedJson(web).has_value() && server.Count(kRanking) > 0; }, 30000))
+      << "the schedule stored in the file never ran";
+  EXPECT_EQ(host.Text(ControlId::EditMaxCount), L"50");
+  std::string published;
+  for (const auto& m : server.Received()) {
+    if (m.wParam == kRanking) published += m.block;
+  }
+  EXPECT_EQ(published.find("GM"), std::string::npos);
+  // A computation is due at every heartbeat: the file may be in the middle of being replaced.
+  std::vector<kelvash::testing::PageRow> overall;
+  ASSERT_TRUE(host.PumpUntil([&] {
+    const auto rows = kelvash::testing::PageRows(Read(web / L"rankings-data.js"));
+    if (!rows.empty()) overall = rows[0];
+    return !rows.empty();
+  }, 10000));
+  EXPECT_EQ(overall.size(), 50u);
+  for (const auto& row : overall) EXPECT_EQ(row.at(1).rfind("GM", 0), std::string::npos) << row.at(1);
+  EXPECT_EQ(Read(folder.Settings()), stored) << "nothing of the defaults was written over it";
+  CloseByHost();
+}
+
 // The plug-in converts its texts with code page 936 itself; which ANSI code page the run had
 // shows in the log.
 class CodePageNote final : public ::testing::Environment {

@@ -288,5 +288,75 @@ TEST(ExportInWindow, TheTitleIsReadAtEveryComputationAndNeverWritten) {
   EXPECT_EQ(w.f.Settings(), settings);
 }
 
+// The export is handed to the worker and the window goes on: here the worker runs its jobs and
+// the window thread receives the posted message only when the test says.
+struct ExportOnTheWorker : ::testing::Test {
+  Window w{kWithExport};
+  void SetUp() override {
+    w.f.worker.runAtOnce = false;
+    w.f.platform.onExportFinished = nullptr;
+  }
+  void DeliverExportFinished() { w.f.events.Run([this] { w.f.form.ExportFinished(); }); }
+};
+
+TEST_F(ExportOnTheWorker, TheGameServerGetsTheRankingsWhileTheExportWaits) {
+  w.f.form.Button3Click();
+  EXPECT_FALSE(w.f.files.FileExists("web/rankings.json"));
+  EXPECT_EQ(w.Publication().size(), 3u) << "Overall, Warrior, WarriorAttack at the next heartbeat";
+  w.f.worker.RunWaiting();
+  EXPECT_EQ(testing::PageNames(w.f.files.Text("web/rankings-data.js"), 0),
+            (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+  EXPECT_EQ(w.f.platform.exportFinishedPosts, 1);
+}
+
+TEST_F(ExportOnTheWorker, AFailureReachesTheStatusLineOnlyThroughTheWindowThread) {
+  w.f.files.ReadOnlyFolders.insert("web");
+  w.f.form.Button3Click();
+  w.f.worker.RunWaiting();
+  EXPECT_EQ(w.f.platform.exportFinishedPosts, 1);
+  EXPECT_EQ(Utf8(w.f.LabelHint.Text()), "上次计算时间: 2026-12-15 09:08:07") << "the worker touches no control";
+  DeliverExportFinished();
+  EXPECT_EQ(Utf8(w.f.LabelHint.Text()), "网页导出失败 2026-12-15 09:08:07");
+}
+
+TEST_F(ExportOnTheWorker, AnOlderComputationsFailureDoesNotOverwriteTheNewerStatus) {
+  w.f.files.ReadOnlyFolders.insert("web");
+  w.f.form.Button3Click();
+  w.f.worker.RunWaiting();  // fails; its message is still on the way
+  w.f.files.ReadOnlyFolders.clear();
+  w.f.clock.now.second = 9;
+  w.f.form.Button3Click();
+  DeliverExportFinished();
+  EXPECT_EQ(Utf8(w.f.LabelHint.Text()), "上次计算时间: 2026-12-15 09:08:09");
+  w.f.worker.RunWaiting();
+  DeliverExportFinished();
+  EXPECT_EQ(Utf8(w.f.LabelHint.Text()), "上次计算时间: 2026-12-15 09:08:09");
+  EXPECT_NE(w.f.files.Text("web/index.html").find(">2026-12-15 09:08:09</time>"), std::string::npos);
+}
+
+TEST_F(ExportOnTheWorker, OfTwoComputationsWaitingOnlyTheNewerIsWritten) {
+  w.f.form.Button3Click();
+  w.SetCharacters({"Gamma", "Alpha", "Delta"});
+  w.f.clock.now.second = 9;
+  w.f.form.Button3Click();
+  w.f.worker.RunWaiting();
+  EXPECT_EQ(w.f.platform.exportFinishedPosts, 1);
+  EXPECT_EQ(testing::PageNames(w.f.files.Text("web/rankings-data.js"), 0),
+            (std::vector<std::string>{"Gamma", "Alpha", "Delta"}));
+  EXPECT_EQ(w.OverallMovement(), (std::vector<std::string>{"Gamma new", "Alpha new", "Delta new"}))
+      << "the older computation never reached the history";
+}
+
+TEST_F(ExportOnTheWorker, ClosingTheWindowDropsAWaitingExportAndStopsTheWorker) {
+  w.f.form.Button3Click();
+  w.f.events.Run([this] { w.f.form.FormDestroy(); });
+  EXPECT_TRUE(w.f.worker.stopped);
+  EXPECT_TRUE(w.f.worker.waiting.empty());
+  EXPECT_FALSE(w.f.files.FileExists("web/index.html"));
+  EXPECT_TRUE(w.f.files.Folders.empty());
+  EXPECT_EQ(w.f.platform.exportFinishedPosts, 0);
+  EXPECT_EQ(w.f.form.Rankings.LiveEntries(), 0);
+}
+
 }  // namespace
 }  // namespace kelvash::app

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -216,7 +217,8 @@ class Win32ReplaceSteps final : public IReplaceSteps {
     } else if (::GetLastError() == ERROR_ACCESS_DENIED) {
       return Result(ERROR_ACCESS_DENIED);
     }
-    static std::uint32_t serial = 0;
+    // The settings and the web export may be written at the same time from two threads.
+    static std::atomic<std::uint32_t> serial{0};
     const ProcessStamp self = CurrentProcessStamp();
     DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100 && error == ERROR_FILE_EXISTS; ++attempt) {
