@@ -41,6 +41,10 @@ class AbandonableFiles final : public platform::IFileSystem {
     Check();
     files_.WriteFileAtomically(path, bytes);
   }
+  void WriteFileWithoutFlush(const std::string& path, std::string_view bytes) override {
+    Check();
+    files_.WriteFileWithoutFlush(path, bytes);
+  }
   void CreateFolders(const std::string& path) override {
     Check();
     files_.CreateFolders(path);

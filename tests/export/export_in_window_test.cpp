@@ -105,6 +105,16 @@ TEST(ExportInWindow, TheRefreshButtonAndTheScheduleBothExport) {
   EXPECT_EQ(w.f.Settings(), settingsBefore);
 }
 
+// The plug-in's export passes through the worker's own way to the disk, which must keep the
+// export's choice of what reaches the disk before it takes its place.
+TEST(ExportInWindow, OnlyTheHistoryStoreIsFlushedToTheDisk) {
+  Window w(kWithExport);
+  w.f.files.FlushedWrites.clear();
+  w.f.form.Button3Click();
+  ASSERT_TRUE(w.f.files.FileExists("web/index.html"));
+  EXPECT_EQ(w.f.files.FlushedWrites, (std::vector<std::string>{"web/rankings-history.dat"}));
+}
+
 TEST(ExportInWindow, AFailingExportChangesNeitherTheRankingsNorThePublicationAndIsRetried) {
   Window plain("[Setup]\r\nMaxCount=20\r\n");
   Window failing(kWithExport);
