@@ -5,7 +5,8 @@
 # the first failure.
 source "$(dirname "$0")/common.sh"
 
-step() { printf '\n=== %s\n' "$*"; }
+# Each step's header says how long the run has taken so far.
+step() { printf '\n=== %s (at %dm%02ds)\n' "$*" $((SECONDS / 60)) $((SECONDS % 60)); }
 
 step "native build and unit tests"
 build_tree native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVASH_TESTS=ON
@@ -62,4 +63,4 @@ bash tests/e2e/rank_language.sh build/native/bin build/win64/bin
 step "the release archive, built twice, checked and run from a fresh folder"
 bash tests/e2e/release_check.sh build/native/bin build/win64/bin
 
-printf '\nAll tests passed.\n'
+printf '\nAll tests passed in %dm%02ds.\n' $((SECONDS / 60)) $((SECONDS % 60))
