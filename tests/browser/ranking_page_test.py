@@ -101,8 +101,9 @@ def rendered_rows(driver):
         document.querySelectorAll('#rows tr.item').forEach(function (tr) {
           var cells = [];
           for (var c = 0; c < tr.cells.length; c++) {
-            var who = tr.cells[c].querySelector('.who');
-            cells.push((who || tr.cells[c]).textContent);
+            // The value without the tie-breaker's line under it (tie_lines reads that).
+            var who = tr.cells[c].querySelector('.who'), td = tr.cells[c];
+            cells.push(who ? who.textContent : td.classList.contains('value') ? td.firstChild.nodeValue : td.textContent);
           }
           out.push([Number(tr.getAttribute('data-r')), Number(tr.getAttribute('data-i')), cells,
                     tr.querySelector('td.value').title]);
@@ -696,6 +697,57 @@ def check_update_in_place(driver, base, web):
         (web / "rankings-data.js").write_bytes(original)
 
 
+def tie_lines(driver):
+    """The full ranking's rows in sight: (row index, rank, value, the line under the value or "",
+    whether that line is whole, the row's height)."""
+    return driver.execute_script(
+        """
+        return [].map.call(document.querySelectorAll('#rows tr.item'), function (tr) {
+          var value = tr.querySelector('td.value'), tie = value.querySelector('.tie');
+          return [Number(tr.getAttribute('data-i')), tr.querySelector('td.rank').textContent, value.title,
+                  tie ? tie.textContent : '', !tie || (tie.scrollWidth <= tie.clientWidth && value.scrollWidth <= value.clientWidth),
+                  tr.getBoundingClientRect().height];
+        });""")
+
+
+def check_ties(driver, base, web):
+    """Equal values ordered by the tie-breaker show it under the value (进度 for the level rankings,
+    Lv for the others; at 240 px the number alone), whole, in rows of the same height at every width: each rank on the screen is
+    explained by what is on it. Rows of equal value share a rank exactly when their tie-breakers are
+    equal too, and a higher tie-breaker ranks above."""
+    ties = json.loads((web / "expected-ties.json").read_text(encoding="utf-8"))
+    for width in (1366, 360, 280, 240):
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": width, "height": 900, "deviceScaleFactor": 1, "mobile": width < 1000})
+        for r, label in ((0, "\u8fdb\u5ea6 "), (4, "Lv "), (7, "Lv "), (13, "Lv ")):
+            driver.get(base + "index.html#r=%d" % r)
+            wait_ready(driver)
+            for y in (0, 40000):
+                driver.execute_script("window.scrollTo(0, %d)" % y)
+                still(driver)
+                rows = tie_lines(driver)
+                where = "at %d px, ranking %d, scrolled to %d" % (width, r, y)
+                wrong = [(i, tie) for i, _, _, tie, _, _ in rows if tie != ties[r][i]]
+                check(rows and not wrong, "%s: the tie-breakers under the values %r" % (where, wrong[:5]))
+                check(all(t == "" or t.startswith(label) for t in ties[r]), "ranking %d's tie-breaker is %r" % (r, label))
+                cut = [tie for _, _, _, tie, whole, _ in rows if not whole]
+                check(not cut, "%s: tie-breakers cut %r" % (where, cut[:5]))
+                heights = {h for *_, h in rows}
+                check(heights == {48}, "%s: every row 48 px high: %r" % (where, heights))
+                decided, unexplained = 0, []
+                for a, b in zip(rows, rows[1:]):
+                    if b[0] != a[0] + 1 or a[2] != b[2]:
+                        continue
+                    tie_a, tie_b = (int(t.split()[-1]) if t else None for t in (a[3], b[3]))
+                    if a[1] != b[1]:
+                        decided += 1
+                    if tie_a is None or tie_b is None or (a[1] == b[1]) != (tie_a == tie_b) or tie_a < tie_b:
+                        unexplained.append((a[:4], b[:4]))
+                check(decided > 0, "%s: the fixture has equal values told apart by the tie-breaker" % where)
+                check(not unexplained, "%s: ranks of equal values not explained %r" % (where, unexplained[:3]))
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
 def status_after_loading(driver):
     """The status line once it no longer says that the data is loading, or that it still does."""
     try:
@@ -825,6 +877,7 @@ def main():
         check_loading_failures(driver, base, folder)
         check_tabs_in_reach(driver, base)
         check_whole_figures(driver, base, expected)
+        check_ties(driver, base, web)
         check_status_lines(driver, base)
         check_keyboard_scroll(driver, base)
         check_chart(driver, base, web, expected)
