@@ -15,9 +15,11 @@ import http.server
 import json
 import pathlib
 import re
+import struct
 import sys
 import threading
 import urllib.parse
+import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -748,6 +750,83 @@ def check_ties(driver, base, web):
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
+def png_rows(png, count):
+    """The first `count` pixel rows of a PNG screenshot (8-bit RGB or RGBA), each a list of (r, g, b)."""
+    pos, idat = 8, b""
+    while pos < len(png):
+        length, kind = struct.unpack(">I4s", png[pos:pos + 8])
+        body = png[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, _, depth, colour = struct.unpack(">IIBB", body[:10])
+        elif kind == b"IDAT":
+            idat += body
+    assert depth == 8 and colour in (2, 6), "screenshot format %d/%d" % (depth, colour)
+    bpp = 3 if colour == 2 else 4
+    stride, raw, at = width * bpp, zlib.decompressobj().decompress(idat), 0
+    rows, prev = [], bytearray(width * bpp)
+    for _ in range(count):
+        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
+            b, c = prev[x], prev[x - bpp] if x >= bpp else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
+        prev = line
+    return rows
+
+
+def check_header_seam(driver, base):
+    """The header stuck over the rows at 1920 px wide (on screens at 100 %, 125 % and 150 %) is one
+    even band closed by its line: the rows never show through it or between it and them. A pixel
+    shows the rows when it is nearer their colour than the header's (an edge that falls between two
+    screen pixels blends a little)."""
+    for scale in (1, 1.25, 1.5):
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 1920, "height": 900, "deviceScaleFactor": scale, "mobile": False})
+        driver.get(base + "index.html")
+        wait_ready(driver)
+        driver.execute_script("window.scrollTo(0, 3000)")
+        still(driver)
+        left, right, top, bottom, line, card = driver.execute_script(
+            "var c = document.querySelectorAll('#board thead th'), a = c[0].getBoundingClientRect(),"
+            " b = c[c.length - 1].getBoundingClientRect(), td = document.querySelector('#rows tr.item td');"
+            " return [a.left, b.right, a.top, a.bottom, getComputedStyle(td).borderBottomColor,"
+            " getComputedStyle(document.getElementById('board')).backgroundColor]")
+        check(top == 0, "at %s x the header is stuck at the top: %r" % (scale, top))
+        line, card = (tuple(int(v) for v in re.findall(r"\d+", c)[:3]) for c in (line, card))
+        rows = png_rows(driver.get_screenshot_as_png(), int(round(bottom * scale)))
+        xs = range(int(left * scale) + 2, int(right * scale) - 2)  # inside the edges, which blend with the page
+        head = rows[0][xs[0]]
+
+        def far(p, q):
+            return max(abs(a - b) for a, b in zip(p, q))
+
+        def through(row, colour):
+            return [(x, row[x]) for x in xs if far(row[x], colour) >= far(row[x], card)]
+        # The band above the header's texts: no seam between its cells.
+        seams = sorted({hit for row in rows[1:int(6 * scale)] for hit in through(row, head)})
+        check(not seams, "at 1920 px and %s x, seams in the header %r (its colour %r)" % (scale, seams[:6], head))
+        # Its last pixel row is the line the rows have, edge to edge (a pixel between two cells may
+        # blend), and nowhere the rows scrolling beneath.
+        gaps = through(rows[-1], line)
+        on_line = [x for x in xs if far(rows[-1][x], line) < min(far(rows[-1][x], head), far(rows[-1][x], card))]
+        check(len(on_line) >= 0.99 * len(xs) and not gaps,
+              "at 1920 px and %s x, the header's last pixels are its line %r at %d of %d, the rows at %r"
+              % (scale, line, len(on_line), len(xs), gaps[:3]))
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
 def status_after_loading(driver):
     """The status line once it no longer says that the data is loading, or that it still does."""
     try:
@@ -878,6 +957,7 @@ def main():
         check_tabs_in_reach(driver, base)
         check_whole_figures(driver, base, expected)
         check_ties(driver, base, web)
+        check_header_seam(driver, base)
         check_status_lines(driver, base)
         check_keyboard_scroll(driver, base)
         check_chart(driver, base, web, expected)
