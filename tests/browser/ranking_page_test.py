@@ -63,6 +63,7 @@ class Server(http.server.SimpleHTTPRequestHandler):
     until released, to see the page before it."""
     withhold_data = False
     cut_data = False
+    garble_data = False  # a whole script whose first ranking is not JSON
     release_data = threading.Event()
 
     def do_GET(self):
@@ -71,8 +72,9 @@ class Server(http.server.SimpleHTTPRequestHandler):
             if Server.withhold_data:
                 self.send_error(404)
                 return
-            if Server.cut_data:
-                body = (pathlib.Path(self.directory) / "rankings-data.js").read_bytes()[:50000]
+            if Server.cut_data or Server.garble_data:
+                body = (pathlib.Path(self.directory) / "rankings-data.js").read_bytes()
+                body = body.replace(b'{"caption":', b'{"caption"', 1) if Server.garble_data else body[:50000]
                 self.send_response(200)
                 self.send_header("Content-Type", "text/javascript")
                 self.send_header("Content-Length", str(len(body)))
@@ -852,12 +854,17 @@ def check_loading_failures(driver, base, folder):
         " document.querySelector('#rows tr.item').getAttribute('data-r')]")
     check(shown == ["5", "5"], "a tab tapped during loading is shown once the data is there: %r" % (shown,))
     for what, words in (("withhold_data", "\u8bf7\u7f51\u7ad9\u7ba1\u7406\u5458\u68c0\u67e5"),
-                        ("cut_data", "\u4e0d\u5b8c\u6574\u6216\u5df2\u635f\u574f")):
+                        ("cut_data", "\u4e0d\u5b8c\u6574\u6216\u5df2\u635f\u574f"),
+                        ("garble_data", "\u4e0d\u5b8c\u6574\u6216\u5df2\u635f\u574f")):
         setattr(Server, what, True)
         try:
             driver.get(base + "index.html?" + what)
             text = status_after_loading(driver)
             check(words in text and "rankings-data.js" in text, "%s: the page says so: %r" % (what, text))
+            # Nothing offered that would work on data the page could not read.
+            enabled = driver.execute_script(
+                "return ['search', 'climbers', 'jump', 'share'].filter(function (id) { return !document.getElementById(id).disabled; })")
+            check(enabled == [], "%s: the tools stay disabled, not %r" % (what, enabled))
         finally:
             setattr(Server, what, False)
     driver.get_log("browser")  # the withheld and the broken file's errors
@@ -865,6 +872,40 @@ def check_loading_failures(driver, base, folder):
     text = status_after_loading(driver)
     check("\u8bf7\u7f51\u7ad9\u7ba1\u7406\u5458\u68c0\u67e5" in text, "opened as a file without its data: %r" % text)
     driver.get_log("browser")
+
+
+def check_late_data(base):
+    """A data file that has not come after 20 s: the page says so, with what to check, and shows the
+    rankings when it comes after all. The server holds the file back; the page's clock is run ahead
+    by the DevTools protocol (virtual time, in a browser of its own), so nothing waits 20 s."""
+    driver = new_driver()
+    Server.release_data.clear()
+    try:
+        driver.get(base + "index.html?late")
+
+        def run_clock(ms):
+            start = driver.execute_script("return performance.now()")
+            driver.execute_cdp_cmd("Emulation.setVirtualTimePolicy", {"policy": "advance", "budget": ms})
+            WebDriverWait(driver, 20).until(lambda d: d.execute_script("return performance.now()") >= start + ms - 1)
+
+        run_clock(19000)
+        text = driver.find_element(By.ID, "status").text
+        check(text == LOADING, "19 s without the data file: still loading (%r)" % text)
+        run_clock(2000)
+        status = driver.find_element(By.ID, "status")
+        check("20 \u79d2\u540e\u4ecd\u672a\u8f7d\u5165" in status.text and "rankings-data.js" in status.text
+              and "\u8bf7\u7f51\u7ad9\u7ba1\u7406\u5458\u68c0\u67e5" in status.text and "error" in status.get_attribute("class"),
+              "21 s without the data file: the page says so, with what to check: %r" % status.text)
+        # The file comes after all: the rankings show, and the message gives way.
+        Server.release_data.set()
+        driver.execute_cdp_cmd("Emulation.setVirtualTimePolicy", {"policy": "advance"})
+        wait_ready(driver)
+        status = driver.find_element(By.ID, "status")
+        check("2000" in status.text and "error" not in status.get_attribute("class"),
+              "the late data file shows once it comes: %r" % status.text)
+    finally:
+        Server.release_data.set()
+        driver.quit()
 
 
 def check_script_policy(web):
@@ -954,6 +995,7 @@ def main():
         check_phone(driver, base, expected, shots)
         check_loading(driver, base)
         check_loading_failures(driver, base, folder)
+        check_late_data(base)
         check_tabs_in_reach(driver, base)
         check_whole_figures(driver, base, expected)
         check_ties(driver, base, web)

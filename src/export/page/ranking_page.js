@@ -18,6 +18,9 @@
     if (!parsed[r]) parsed[r] = JSON.parse(data.rankings[r]);
     return parsed[r];
   }
+  // A data file whole as a script but not as data (its first ranking unreadable) stops here, before
+  // any tool is enabled: the loader then says that the file is broken.
+  ranking(0);
   function $(id) { return document.getElementById(id); }
   var tabs = document.querySelectorAll('#tabs [role=tab]');
   var panel = $('panel'), body = $('rows'), head = $('board').tHead.rows[0].cells;
