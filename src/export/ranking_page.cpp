@@ -67,7 +67,13 @@ void AppendRow(std::string& out, const ExportRanking& r, std::size_t i, Baseline
   AppendHtml(out, row.Profession);
   out += "</td><td class=\"sex\">";
   AppendHtml(out, row.Gender);
-  out += "</td><td class=\"num value\" title=\"" + ExactValueText(row.Value) + "\">" + ValueText(row.Value) + "</td>";
+  out += "</td><td class=\"num value\" title=\"" + ExactValueText(row.Value) + "\">" + ValueText(row.Value);
+  if (row.TieBreaker) {
+    out += "<span class=\"tie\"><span class=\"tie-label\">";
+    out += TieLabel(r);
+    out += " </span>" + std::to_string(*row.TieBreaker) + "</span>";
+  }
+  out += "</td>";
   const MovementCell move = MovementCellOf(row.Moves[static_cast<std::size_t>(baseline)]);
   out += "<td class=\"";
   out += move.Class;
@@ -91,13 +97,21 @@ int Tenths(std::string_view utf8) {
 void AppendColumnWidths(std::string& out, const ExportRanking& r, Baseline baseline) {
   int rank = Tenths(r.Columns[0]), value = Tenths(r.Columns[4]);
   int move = Tenths("\xE5\x8D\x87\xE9\x99\x8D");  // 升降
+  int narrow = value;  // the value's on the narrowest screens, where a tie-breaker shows its number alone
+  // The tie-breaker's line is in smaller type (0.8 em): counted as the digits as wide as it.
+  auto small = [](std::string_view text) { return Tenths(std::string(static_cast<std::size_t>(Tenths(text) + 7) / 8, '0')); };
   for (const ExportRow& row : r.Rows) {
     rank = std::max(rank, Tenths(std::to_string(row.Rank)));
     value = std::max(value, Tenths(ValueText(row.Value)));
+    narrow = std::max(narrow, Tenths(ValueText(row.Value)));
+    if (row.TieBreaker) {
+      value = std::max(value, small(TieText(r, *row.TieBreaker)));
+      narrow = std::max(narrow, small(std::to_string(*row.TieBreaker)));
+    }
     move = std::max(move, Tenths(MovementCellOf(row.Moves[static_cast<std::size_t>(baseline)]).Text));
   }
   auto em = [](int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "em"; };
-  out += " style=\"--rank:" + em(rank) + ";--value:" + em(value) + ";--move:" + em(move) + "\"";
+  out += " style=\"--rank:" + em(rank) + ";--value:" + em(value) + ";--move:" + em(move) + ";--value-n:" + em(narrow) + "\"";
 }
 
 void AppendBaselineChooser(std::string& out, const ExportSnapshot& snapshot) {
@@ -166,6 +180,14 @@ std::string ExactValueText(std::uint32_t value) {
     out.push_back(digits[i]);
   }
   return out;
+}
+
+std::string_view TieLabel(const ExportRanking& r) {
+  return r.TiesByProgress ? "\xE8\xBF\x9B\xE5\xBA\xA6" : "Lv";  // 进度
+}
+
+std::string TieText(const ExportRanking& r, std::uint32_t tieBreaker) {
+  return std::string(TieLabel(r)) + " " + std::to_string(tieBreaker);
 }
 
 bool HasMovement(const ExportSnapshot& snapshot, std::size_t baseline) {

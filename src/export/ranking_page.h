@@ -31,6 +31,10 @@ void RenderRankingData(const ExportSnapshot& snapshot, std::string& out);
 // script (page_text.js) writes the same texts for the rows it builds.
 std::string ValueText(std::uint32_t value);
 std::string ExactValueText(std::uint32_t value);
+// What a ranking calls its tie-breaker on a row (进度, the level-progress counter, or Lv), and the
+// row's line under its value that shows it: 进度 123, Lv 150.
+std::string_view TieLabel(const ExportRanking& r);
+std::string TieText(const ExportRanking& r, std::uint32_t tieBreaker);
 
 // A character's name as the page, its data and the history files all show it, so that the chart
 // finds a row's history by it: control characters and DEL as U+FFFD, and an empty name as

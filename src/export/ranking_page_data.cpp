@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -101,6 +102,15 @@ void AppendRanking(std::string& out, const ExportRanking& r, const std::array<bo
     AppendNumber(out, static_cast<long long>(TextIndex(texts, row.Gender)));
   });
   AppendColumn(out, "value", r, [&](const ExportRow& row) { AppendNumber(out, row.Value); });
+  // Where equal values are ordered by the tie-breaker, the page shows it: its label, and per row
+  // the tie-breaker or -1 where it is not shown. Left out when no two neighbouring rows tie.
+  if (std::any_of(r.Rows.begin(), r.Rows.end(), [](const ExportRow& row) { return row.TieBreaker.has_value(); })) {
+    out += ",\"tieLabel\":";
+    AppendScriptString(out, TieLabel(r));
+    AppendColumn(out, "tie", r, [&](const ExportRow& row) {
+      AppendNumber(out, row.TieBreaker ? static_cast<long long>(*row.TieBreaker) : -1);
+    });
+  }
   // Per baseline, null when this export knows no movement against it.
   out += ",\"move\":[";
   for (std::size_t b = 0; b < kBaselineCount; ++b) {

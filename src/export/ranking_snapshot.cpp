@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "export/gbk_decoder.h"
+#include "ranking/category_rules.h"
 #include "ranking/show_ranking.h"
 
 namespace kelvash::web {
@@ -59,6 +60,7 @@ ExportSnapshot BuildSnapshotAgainst(const ranking::RankingLists& lists, const Ex
     out.Caption = DecodeGbkToUtf8(ranking::TabCaption(c));
     ranking::ShowRanking(empty, out.Index, headers);
     out.Columns = headers.Headers;
+    out.TiesByProgress = ranking::TiesByProgress(c);
 
     const ranking::TQuickPointList& list = lists[c];
     out.Rows.reserve(static_cast<std::size_t>(list.Count()));
@@ -74,6 +76,14 @@ ExportSnapshot BuildSnapshotAgainst(const ranking::RankingLists& lists, const Ex
       row.Profession = jobs[entry.Job];
       row.Gender = genders[entry.Gender];
       row.Value = entry.Value;
+    }
+    for (std::size_t i = 0; i < out.Rows.size(); ++i) {
+      const bool tied = (i > 0 && out.Rows[i - 1].Value == out.Rows[i].Value) ||
+                        (i + 1 < out.Rows.size() && out.Rows[i + 1].Value == out.Rows[i].Value);
+      if (tied) {
+        out.Rows[i].TieBreaker =
+            ranking::TieBreakerOf(c, out.Rows[i].Value, list.GetKey(static_cast<std::int32_t>(i)));
+      }
     }
   }
   MeasureMovement(snapshot, bases);

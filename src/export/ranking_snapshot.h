@@ -42,6 +42,10 @@ struct ExportRow {
   std::string Profession;
   std::string Gender;
   std::uint32_t Value = 0;
+  // What decides the order among equal values (the level, or the level-progress counter in the
+  // level rankings), set only where a neighbouring row has the same value: there the rank cannot
+  // be told from the value alone.
+  std::optional<std::uint32_t> TieBreaker;
   // Per baseline; nullopt when the history does not reach that baseline.
   std::array<std::optional<Movement>, kBaselineCount> Moves;
 };
@@ -51,6 +55,7 @@ struct ExportRanking {
   std::string Key;  // "Overall", ...
   std::string Caption;
   std::array<std::string, ranking::kGridColumnCount> Columns;  // the grid's header row
+  bool TiesByProgress = false;  // the tie-breaker is the level-progress counter, else the level
   std::vector<ExportRow> Rows;
 };
 

@@ -8,9 +8,15 @@ constexpr std::uint8_t kJobWarrior = 0;
 constexpr std::uint8_t kJobWizard = 1;
 constexpr std::uint8_t kJobTaoist = 2;
 
+// What each kind of key multiplies its value by, above the tie-breaker.
+constexpr std::uint32_t kLevelStep = 60000u;
+constexpr std::uint32_t kPowerStep = 100000u;
+constexpr std::uint32_t kWealthStep = 1000u;  // per whole 10000 gold
+constexpr std::uint32_t kCountStep = 10000u;
+
 CategoryScore LevelScore(const CharacterDbRecord& r) {
   const std::uint32_t level = r.Level();
-  return {level, level * 60000u + r.LevelProgress() / 100000u};
+  return {level, level * kLevelStep + r.LevelProgress() / 100000u};
 }
 
 std::optional<CategoryScore> ProfessionLevelScore(const CharacterDbRecord& r, std::uint8_t job) {
@@ -21,13 +27,13 @@ std::optional<CategoryScore> ProfessionLevelScore(const CharacterDbRecord& r, st
 std::optional<CategoryScore> PowerScore(const CharacterDbRecord& r, std::uint8_t job,
                                         std::uint32_t value) {
   if (r.Job() != job) return std::nullopt;
-  return CategoryScore{value, value * 100000u + r.Level()};
+  return CategoryScore{value, value * kPowerStep + r.Level()};
 }
 
 // Categories 8 to 13: a zero value is not listed.
 std::optional<CategoryScore> CountScore(const CharacterDbRecord& r, std::uint32_t value) {
   if (value == 0) return std::nullopt;
-  return CategoryScore{value, value * 10000u + r.Level()};
+  return CategoryScore{value, value * kCountStep + r.Level()};
 }
 
 }  // namespace
@@ -52,7 +58,7 @@ std::optional<CategoryScore> ScoreFor(RankingCategory c, const CharacterDbRecord
       // Whole steps of 10000 gold; the sum of the two amounts wraps like every other sum.
       const std::uint32_t value = (r.Gold() + r.GoldExtra()) / 10000u * 10000u;
       if (value == 0) return std::nullopt;
-      return CategoryScore{value, value / 10000u * 1000u + r.Level()};
+      return CategoryScore{value, value / 10000u * kWealthStep + r.Level()};
     }
     case RankingCategory::Mentor:
       return CountScore(r, r.ApprenticeCount());
@@ -68,6 +74,22 @@ std::optional<CategoryScore> ScoreFor(RankingCategory c, const CharacterDbRecord
       return CountScore(r, r.PkValue());
   }
   return std::nullopt;
+}
+
+bool TiesByProgress(RankingCategory c) { return Index(c) <= Index(RankingCategory::Taoist); }
+
+std::uint32_t TieBreakerOf(RankingCategory c, std::uint32_t value, std::uint32_t key) {
+  if (TiesByProgress(c)) return key - value * kLevelStep;
+  switch (c) {
+    case RankingCategory::WarriorAttack:
+    case RankingCategory::WizardMagic:
+    case RankingCategory::TaoistTaoism:
+      return key - value * kPowerStep;
+    case RankingCategory::Wealth:
+      return key - value / 10000u * kWealthStep;
+    default:
+      return key - value * kCountStep;
+  }
 }
 
 }  // namespace kelvash::ranking

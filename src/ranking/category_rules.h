@@ -20,4 +20,11 @@ struct CategoryScore {
 // profession, or a zero value where a zero is not listed).
 std::optional<CategoryScore> ScoreFor(RankingCategory c, const CharacterDbRecord& record);
 
+// The tie-breaker packed into a key of category c under its value: the level-progress counter for
+// the level rankings (0 to 3), the level for the others. Exact for any key ScoreFor made, as the
+// packing wraps the same way the unpacking does.
+std::uint32_t TieBreakerOf(RankingCategory c, std::uint32_t value, std::uint32_t key);
+// Whether category c breaks ties by the level-progress counter (else by the level).
+bool TiesByProgress(RankingCategory c);
+
 }  // namespace kelvash::ranking

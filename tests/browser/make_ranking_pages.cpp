@@ -5,7 +5,8 @@
 //   FOLDER/web-stale   web's data beside the page of the computation an hour before (each
 //                      ranking's rows turned by one)
 //   FOLDER/web-empty   the first computation of a server where nobody is ranked
-// and FOLDER/web/expected-moves.json, each row's movement per baseline as the browser test expects it.
+// and FOLDER/web/expected-moves.json, each row's movement per baseline as the browser test expects it,
+// and FOLDER/web/expected-ties.json, the tie-breaker's line under each row's value (or "").
 
 #include <algorithm>
 #include <cstdio>
@@ -82,9 +83,12 @@ ExportSnapshot MakeSnapshot(std::size_t count) {
   const char* const jobs[] = {"\xE6\x88\x98\xE5\xA3\xAB", "\xE6\xB3\x95\xE5\xB8\x88", "\xE9\x81\x93\xE5\xA3\xAB"};
   const char* const genders[] = {"\xE7\x94\xB7", "\xE5\xA5\xB3"};
   std::mt19937_64 rng(2026);
+  std::mt19937_64 ties(25);  // apart, so that the rest of the fixture stays as it was
   for (web::ExportRanking& r : snapshot.Rankings) {
     // Values in the millions (shown in 万); one ranking's in the hundreds of millions (in 亿).
     std::uint32_t value = (r.Index == 2 ? 123456789u : 5000000u) + static_cast<std::uint32_t>(rng() % 1000);
+    r.TiesByProgress = r.Index < 4;
+    std::vector<std::uint32_t> tie(count);
     for (std::size_t i = 0; i < count; ++i) {
       web::ExportRow& row = r.Rows.emplace_back();
       if (r.Index % 13 == 0 && i < std::size(kHostileNames)) {
@@ -100,8 +104,21 @@ ExportSnapshot MakeSnapshot(std::size_t count) {
       // One row in three shares the value above it: tied rows share their rank.
       if (i > 0 && rng() % 3 != 0) value -= static_cast<std::uint32_t>(1 + rng() % 2000);
       row.Value = value;
-      row.Rank = i > 0 && value == r.Rows[i - 1].Value ? r.Rows[i - 1].Rank : static_cast<int>(i) + 1;
+      // Equal values are ordered by the tie-breaker (a level, a progress count): rows equal in
+      // both share their rank, a lower tie-breaker ranks below.
+      const bool sameValue = i > 0 && value == r.Rows[i - 1].Value;
+      const bool sameTie = sameValue && ties() % 2 == 0;
+      tie[i] = !sameValue ? (r.TiesByProgress ? 1000 + static_cast<std::uint32_t>(ties() % 40000)
+                                              : 100 + static_cast<std::uint32_t>(ties() % 60))
+               : sameTie  ? tie[i - 1]
+                          : tie[i - 1] - 1 - static_cast<std::uint32_t>(ties() % 5);
+      row.Rank = sameTie ? r.Rows[i - 1].Rank : static_cast<int>(i) + 1;
       for (auto& move : row.Moves) move = RandomMove(rng, row.Rank);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if ((i > 0 && r.Rows[i - 1].Value == r.Rows[i].Value) || (i + 1 < count && r.Rows[i + 1].Value == r.Rows[i].Value)) {
+        r.Rows[i].TieBreaker = tie[i];
+      }
     }
   }
   return snapshot;
@@ -153,6 +170,20 @@ void WriteHistory(const ExportSnapshot& snapshot, const std::filesystem::path& w
     out += "}}\n";
     WriteFile(web / web::kHistoryFolderName / (std::to_string(r.Index) + ".json"), out);
   }
+}
+
+// What the browser test expects under each row's value: the tie-breaker's line, or "".
+std::string ExpectedTies(const ExportSnapshot& snapshot) {
+  std::string out = "[";
+  for (const web::ExportRanking& r : snapshot.Rankings) {
+    out += r.Index ? ",\n[" : "\n[";
+    for (std::size_t i = 0; i < r.Rows.size(); ++i) {
+      if (i) out.push_back(',');
+      web::AppendJsonString(out, r.Rows[i].TieBreaker ? web::TieText(r, *r.Rows[i].TieBreaker) : "");
+    }
+    out.push_back(']');
+  }
+  return out + "]\n";
 }
 
 // What the browser test expects in each row's movement cell, per baseline.
@@ -207,6 +238,7 @@ int main(int argc, char** argv) {
   WritePage(snapshot, folder / "web");
   WriteHistory(snapshot, folder / "web");
   WriteFile(folder / "web" / "expected-moves.json", ExpectedMoves(snapshot));
+  WriteFile(folder / "web" / "expected-ties.json", ExpectedTies(snapshot));
 
   // A page from another computation beside this one's data: an export that stopped between them.
   ExportSnapshot other = snapshot;

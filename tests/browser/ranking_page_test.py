@@ -15,9 +15,11 @@ import http.server
 import json
 import pathlib
 import re
+import struct
 import sys
 import threading
 import urllib.parse
+import zlib
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -61,6 +63,7 @@ class Server(http.server.SimpleHTTPRequestHandler):
     until released, to see the page before it."""
     withhold_data = False
     cut_data = False
+    garble_data = False  # a whole script whose first ranking is not JSON
     release_data = threading.Event()
 
     def do_GET(self):
@@ -69,8 +72,9 @@ class Server(http.server.SimpleHTTPRequestHandler):
             if Server.withhold_data:
                 self.send_error(404)
                 return
-            if Server.cut_data:
-                body = (pathlib.Path(self.directory) / "rankings-data.js").read_bytes()[:50000]
+            if Server.cut_data or Server.garble_data:
+                body = (pathlib.Path(self.directory) / "rankings-data.js").read_bytes()
+                body = body.replace(b'{"caption":', b'{"caption"', 1) if Server.garble_data else body[:50000]
                 self.send_response(200)
                 self.send_header("Content-Type", "text/javascript")
                 self.send_header("Content-Length", str(len(body)))
@@ -101,8 +105,9 @@ def rendered_rows(driver):
         document.querySelectorAll('#rows tr.item').forEach(function (tr) {
           var cells = [];
           for (var c = 0; c < tr.cells.length; c++) {
-            var who = tr.cells[c].querySelector('.who');
-            cells.push((who || tr.cells[c]).textContent);
+            // The value without the tie-breaker's line under it (tie_lines reads that).
+            var who = tr.cells[c].querySelector('.who'), td = tr.cells[c];
+            cells.push(who ? who.textContent : td.classList.contains('value') ? td.firstChild.nodeValue : td.textContent);
           }
           out.push([Number(tr.getAttribute('data-r')), Number(tr.getAttribute('data-i')), cells,
                     tr.querySelector('td.value').title]);
@@ -696,6 +701,134 @@ def check_update_in_place(driver, base, web):
         (web / "rankings-data.js").write_bytes(original)
 
 
+def tie_lines(driver):
+    """The full ranking's rows in sight: (row index, rank, value, the line under the value or "",
+    whether that line is whole, the row's height)."""
+    return driver.execute_script(
+        """
+        return [].map.call(document.querySelectorAll('#rows tr.item'), function (tr) {
+          var value = tr.querySelector('td.value'), tie = value.querySelector('.tie');
+          return [Number(tr.getAttribute('data-i')), tr.querySelector('td.rank').textContent, value.title,
+                  tie ? tie.textContent : '', !tie || (tie.scrollWidth <= tie.clientWidth && value.scrollWidth <= value.clientWidth),
+                  tr.getBoundingClientRect().height];
+        });""")
+
+
+def check_ties(driver, base, web):
+    """Equal values ordered by the tie-breaker show it under the value (进度 for the level rankings,
+    Lv for the others; at 240 px the number alone), whole, in rows of the same height at every width: each rank on the screen is
+    explained by what is on it. Rows of equal value share a rank exactly when their tie-breakers are
+    equal too, and a higher tie-breaker ranks above."""
+    ties = json.loads((web / "expected-ties.json").read_text(encoding="utf-8"))
+    for width in (1366, 360, 280, 240):
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": width, "height": 900, "deviceScaleFactor": 1, "mobile": width < 1000})
+        for r, label in ((0, "\u8fdb\u5ea6 "), (4, "Lv "), (7, "Lv "), (13, "Lv ")):
+            driver.get(base + "index.html#r=%d" % r)
+            wait_ready(driver)
+            for y in (0, 40000):
+                driver.execute_script("window.scrollTo(0, %d)" % y)
+                still(driver)
+                rows = tie_lines(driver)
+                where = "at %d px, ranking %d, scrolled to %d" % (width, r, y)
+                wrong = [(i, tie) for i, _, _, tie, _, _ in rows if tie != ties[r][i]]
+                check(rows and not wrong, "%s: the tie-breakers under the values %r" % (where, wrong[:5]))
+                check(all(t == "" or t.startswith(label) for t in ties[r]), "ranking %d's tie-breaker is %r" % (r, label))
+                cut = [tie for _, _, _, tie, whole, _ in rows if not whole]
+                check(not cut, "%s: tie-breakers cut %r" % (where, cut[:5]))
+                heights = {h for *_, h in rows}
+                check(heights == {48}, "%s: every row 48 px high: %r" % (where, heights))
+                decided, unexplained = 0, []
+                for a, b in zip(rows, rows[1:]):
+                    if b[0] != a[0] + 1 or a[2] != b[2]:
+                        continue
+                    tie_a, tie_b = (int(t.split()[-1]) if t else None for t in (a[3], b[3]))
+                    if a[1] != b[1]:
+                        decided += 1
+                    if tie_a is None or tie_b is None or (a[1] == b[1]) != (tie_a == tie_b) or tie_a < tie_b:
+                        unexplained.append((a[:4], b[:4]))
+                check(decided > 0, "%s: the fixture has equal values told apart by the tie-breaker" % where)
+                check(not unexplained, "%s: ranks of equal values not explained %r" % (where, unexplained[:3]))
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def png_rows(png, count):
+    """The first `count` pixel rows of a PNG screenshot (8-bit RGB or RGBA), each a list of (r, g, b)."""
+    pos, idat = 8, b""
+    while pos < len(png):
+        length, kind = struct.unpack(">I4s", png[pos:pos + 8])
+        body = png[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, _, depth, colour = struct.unpack(">IIBB", body[:10])
+        elif kind == b"IDAT":
+            idat += body
+    assert depth == 8 and colour in (2, 6), "screenshot format %d/%d" % (depth, colour)
+    bpp = 3 if colour == 2 else 4
+    stride, raw, at = width * bpp, zlib.decompressobj().decompress(idat), 0
+    rows, prev = [], bytearray(width * bpp)
+    for _ in range(count):
+        kind, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
+            b, c = prev[x], prev[x - bpp] if x >= bpp else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
+        prev = line
+    return rows
+
+
+def check_header_seam(driver, base):
+    """The header stuck over the rows at 1920 px wide (on screens at 100 %, 125 % and 150 %) is one
+    even band closed by its line: the rows never show through it or between it and them. A pixel
+    shows the rows when it is nearer their colour than the header's (an edge that falls between two
+    screen pixels blends a little)."""
+    for scale in (1, 1.25, 1.5):
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 1920, "height": 900, "deviceScaleFactor": scale, "mobile": False})
+        driver.get(base + "index.html")
+        wait_ready(driver)
+        driver.execute_script("window.scrollTo(0, 3000)")
+        still(driver)
+        left, right, top, bottom, line, card = driver.execute_script(
+            "var c = document.querySelectorAll('#board thead th'), a = c[0].getBoundingClientRect(),"
+            " b = c[c.length - 1].getBoundingClientRect(), td = document.querySelector('#rows tr.item td');"
+            " return [a.left, b.right, a.top, a.bottom, getComputedStyle(td).borderBottomColor,"
+            " getComputedStyle(document.getElementById('board')).backgroundColor]")
+        check(top == 0, "at %s x the header is stuck at the top: %r" % (scale, top))
+        line, card = (tuple(int(v) for v in re.findall(r"\d+", c)[:3]) for c in (line, card))
+        rows = png_rows(driver.get_screenshot_as_png(), int(round(bottom * scale)))
+        xs = range(int(left * scale) + 2, int(right * scale) - 2)  # inside the edges, which blend with the page
+        head = rows[0][xs[0]]
+
+        def far(p, q):
+            return max(abs(a - b) for a, b in zip(p, q))
+
+        def through(row, colour):
+            return [(x, row[x]) for x in xs if far(row[x], colour) >= far(row[x], card)]
+        # The band above the header's texts: no seam between its cells.
+        seams = sorted({hit for row in rows[1:int(6 * scale)] for hit in through(row, head)})
+        check(not seams, "at 1920 px and %s x, seams in the header %r (its colour %r)" % (scale, seams[:6], head))
+        # Its last pixel row is the line the rows have, edge to edge (a pixel between two cells may
+        # blend), and nowhere the rows scrolling beneath.
+        gaps = through(rows[-1], line)
+        on_line = [x for x in xs if far(rows[-1][x], line) < min(far(rows[-1][x], head), far(rows[-1][x], card))]
+        check(len(on_line) >= 0.99 * len(xs) and not gaps,
+              "at 1920 px and %s x, the header's last pixels are its line %r at %d of %d, the rows at %r"
+              % (scale, line, len(on_line), len(xs), gaps[:3]))
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
 def status_after_loading(driver):
     """The status line once it no longer says that the data is loading, or that it still does."""
     try:
@@ -721,12 +854,17 @@ def check_loading_failures(driver, base, folder):
         " document.querySelector('#rows tr.item').getAttribute('data-r')]")
     check(shown == ["5", "5"], "a tab tapped during loading is shown once the data is there: %r" % (shown,))
     for what, words in (("withhold_data", "\u8bf7\u7f51\u7ad9\u7ba1\u7406\u5458\u68c0\u67e5"),
-                        ("cut_data", "\u4e0d\u5b8c\u6574\u6216\u5df2\u635f\u574f")):
+                        ("cut_data", "\u4e0d\u5b8c\u6574\u6216\u5df2\u635f\u574f"),
+                        ("garble_data", "\u4e0d\u5b8c\u6574\u6216\u5df2\u635f\u574f")):
         setattr(Server, what, True)
         try:
             driver.get(base + "index.html?" + what)
             text = status_after_loading(driver)
             check(words in text and "rankings-data.js" in text, "%s: the page says so: %r" % (what, text))
+            # Nothing offered that would work on data the page could not read.
+            enabled = driver.execute_script(
+                "return ['search', 'climbers', 'jump', 'share'].filter(function (id) { return !document.getElementById(id).disabled; })")
+            check(enabled == [], "%s: the tools stay disabled, not %r" % (what, enabled))
         finally:
             setattr(Server, what, False)
     driver.get_log("browser")  # the withheld and the broken file's errors
@@ -734,6 +872,40 @@ def check_loading_failures(driver, base, folder):
     text = status_after_loading(driver)
     check("\u8bf7\u7f51\u7ad9\u7ba1\u7406\u5458\u68c0\u67e5" in text, "opened as a file without its data: %r" % text)
     driver.get_log("browser")
+
+
+def check_late_data(base):
+    """A data file that has not come after 20 s: the page says so, with what to check, and shows the
+    rankings when it comes after all. The server holds the file back; the page's clock is run ahead
+    by the DevTools protocol (virtual time, in a browser of its own), so nothing waits 20 s."""
+    driver = new_driver()
+    Server.release_data.clear()
+    try:
+        driver.get(base + "index.html?late")
+
+        def run_clock(ms):
+            start = driver.execute_script("return performance.now()")
+            driver.execute_cdp_cmd("Emulation.setVirtualTimePolicy", {"policy": "advance", "budget": ms})
+            WebDriverWait(driver, 20).until(lambda d: d.execute_script("return performance.now()") >= start + ms - 1)
+
+        run_clock(19000)
+        text = driver.find_element(By.ID, "status").text
+        check(text == LOADING, "19 s without the data file: still loading (%r)" % text)
+        run_clock(2000)
+        status = driver.find_element(By.ID, "status")
+        check("20 \u79d2\u540e\u4ecd\u672a\u8f7d\u5165" in status.text and "rankings-data.js" in status.text
+              and "\u8bf7\u7f51\u7ad9\u7ba1\u7406\u5458\u68c0\u67e5" in status.text and "error" in status.get_attribute("class"),
+              "21 s without the data file: the page says so, with what to check: %r" % status.text)
+        # The file comes after all: the rankings show, and the message gives way.
+        Server.release_data.set()
+        driver.execute_cdp_cmd("Emulation.setVirtualTimePolicy", {"policy": "advance"})
+        wait_ready(driver)
+        status = driver.find_element(By.ID, "status")
+        check("2000" in status.text and "error" not in status.get_attribute("class"),
+              "the late data file shows once it comes: %r" % status.text)
+    finally:
+        Server.release_data.set()
+        driver.quit()
 
 
 def check_script_policy(web):
@@ -823,8 +995,11 @@ def main():
         check_phone(driver, base, expected, shots)
         check_loading(driver, base)
         check_loading_failures(driver, base, folder)
+        check_late_data(base)
         check_tabs_in_reach(driver, base)
         check_whole_figures(driver, base, expected)
+        check_ties(driver, base, web)
+        check_header_seam(driver, base)
         check_status_lines(driver, base)
         check_keyboard_scroll(driver, base)
         check_chart(driver, base, web, expected)

@@ -91,6 +91,69 @@ TEST(RankingPage, CarriesTheFirstRowsOfTheDefaultRankingAndTheDataAllOfThem) {
   EXPECT_EQ(html[0], (PageRow{"1", "N0", "战士", "女", "1000", "新"}));
 }
 
+// Equal values ordered by the tie-breaker carry it, on the rows where a neighbour shares the value:
+// the page shows it under the value, so that each rank can be told from what the row shows.
+TEST(RankingPage, RowsTiedInValueCarryTheirTieBreaker) {
+  ranking::RankingLists lists;
+  auto add = [&lists](RankingCategory c, const char* name, std::uint32_t value, std::uint32_t key) {
+    lists.InsertAndTrim(c, key, ranking::MakeRankEntry(name, 0, 1, value), 2000);
+  };
+  // Level 150 with progress quotients 3, 3 and 1, then level 149.
+  add(RankingCategory::Overall, "A", 150, 150 * 60000 + 3);
+  add(RankingCategory::Overall, "B", 150, 150 * 60000 + 3);
+  add(RankingCategory::Overall, "C", 150, 150 * 60000 + 1);
+  add(RankingCategory::Overall, "D", 149, 149 * 60000 + 7);
+  // Attack 300 at levels 50 and 40, then 200 at level 60.
+  add(RankingCategory::WarriorAttack, "E", 300, 300 * 100000 + 50);
+  add(RankingCategory::WarriorAttack, "F", 300, 300 * 100000 + 40);
+  add(RankingCategory::WarriorAttack, "G", 200, 200 * 100000 + 60);
+  add(RankingCategory::Mentor, "H", 3, 3 * 10000 + 60);
+  const ExportSnapshot snapshot = BuildSnapshot(lists, kInfo, {});
+
+  struct Expect {
+    RankingCategory category;
+    std::vector<int> ranks;
+    std::vector<long long> ties;  // -1: not shown
+    const char* label;            // nullptr: no tie-breaker in the data
+  };
+  const std::vector<Expect> cases = {
+      {RankingCategory::Overall, {1, 1, 3, 4}, {3, 3, 1, -1}, "\xE8\xBF\x9B\xE5\xBA\xA6"},  // 进度
+      {RankingCategory::WarriorAttack, {1, 2, 3}, {50, 40, -1}, "Lv"},
+      {RankingCategory::Mentor, {1}, {-1}, nullptr},
+  };
+  const auto data = testing::PageData(Data(snapshot));
+  ASSERT_TRUE(data.has_value());
+  for (const Expect& c : cases) {
+    const auto index = static_cast<std::size_t>(ranking::Index(c.category));
+    const ExportRanking& r = snapshot.Rankings[index];
+    std::vector<int> ranks;
+    std::vector<long long> ties;
+    for (const ExportRow& row : r.Rows) {
+      ranks.push_back(row.Rank);
+      ties.push_back(row.TieBreaker ? static_cast<long long>(*row.TieBreaker) : -1);
+    }
+    EXPECT_EQ(ranks, c.ranks) << r.Key;
+    EXPECT_EQ(ties, c.ties) << r.Key;
+    const auto ranking = ParseJson(data->Member("rankings")->items.at(index).text);
+    ASSERT_TRUE(ranking.has_value()) << r.Key;
+    if (!c.label) {
+      EXPECT_EQ(ranking->Member("tie"), nullptr) << r.Key;
+      EXPECT_EQ(ranking->Member("tieLabel"), nullptr) << r.Key;
+      continue;
+    }
+    ASSERT_NE(ranking->Member("tie"), nullptr) << r.Key;
+    std::vector<long long> dataTies;
+    for (const JsonValue& v : ranking->Member("tie")->items) dataTies.push_back(v.AsInteger().value_or(-2));
+    EXPECT_EQ(dataTies, c.ties) << r.Key;
+    EXPECT_EQ(ranking->Member("tieLabel")->text, c.label) << r.Key;
+  }
+  // The page's first rows show it as the script does.
+  const std::string page = RenderRankingPage(snapshot);
+  EXPECT_EQ(Count(page, "<span class=\"tie\">"), 3u);
+  EXPECT_NE(page.find(">150<span class=\"tie\"><span class=\"tie-label\">\xE8\xBF\x9B\xE5\xBA\xA6 </span>1</span></td>"),
+            std::string::npos);
+}
+
 TEST(RankingPage, AnEmptyDefaultRankingSaysSo) {
   const std::string empty = testing::DecodeHtml(RenderRankingPage(SnapshotOf({})));
   EXPECT_NE(empty.find("<p class=\"note\" id=\"empty\">暂无数据</p>"), std::string::npos);

@@ -61,6 +61,35 @@ TEST(CategoryRules, ValuesKeysAndZeroRules) {
   }
 }
 
+// What orders equal values comes back out of the key, wrapped keys included.
+TEST(CategoryRules, TheTieBreakerComesBackOutOfTheKey) {
+  struct TieCase {
+    const char* what;
+    std::function<void(CharacterSpec&)> setUp;
+    RankingCategory category;
+    std::uint32_t tieBreaker;
+    bool byProgress;
+  };
+  const std::vector<TieCase> cases = {
+      {"level: the progress quotient", [](CharacterSpec& c) { c.Level = 40; c.LevelProgress = 1234567; }, C::Overall, 12, true},
+      {"profession level, largest progress", [](CharacterSpec& c) { c.Job = 2; c.Level = 150; c.LevelProgress = 0xFFFFFFFFu; }, C::Taoist, 42949, true},
+      {"attack: the level", [](CharacterSpec& c) { c.Level = 45; c.Attack = 300; }, C::WarriorAttack, 45, false},
+      {"taoism near 2^32", [](CharacterSpec& c) { c.Job = 2; c.Level = 7; c.Taoism = 42949; }, C::TaoistTaoism, 7, false},
+      {"wealth: the level", [](CharacterSpec& c) { c.Level = 45; c.Gold = 123456; c.GoldExtra = 7000; }, C::Wealth, 45, false},
+      {"count: the level", [](CharacterSpec& c) { c.Level = 52; c.EscortCount = 6; }, C::Escort, 52, false},
+      {"count key wraps past 2^32", [](CharacterSpec& c) { c.Level = 1; c.PkValue = 500000; }, C::Villain, 1, false},
+  };
+  for (const TieCase& c : cases) {
+    CharacterSpec person = testing::Character("n", 0, 1);
+    c.setUp(person);
+    const EncodedRecord record(person);
+    const auto score = ScoreFor(c.category, record.View());
+    ASSERT_TRUE(score.has_value()) << c.what;
+    EXPECT_EQ(TieBreakerOf(c.category, score->Value, score->Key), c.tieBreaker) << c.what;
+    EXPECT_EQ(TiesByProgress(c.category), c.byProgress) << c.what;
+  }
+}
+
 TEST(CategoryRules, UnknownProfessionIsListedOnlyWhereProfessionDoesNotMatter) {
   CharacterSpec person = testing::Character("n", 3, 10);
   person.Attack = person.Magic = person.Taoism = 5;

@@ -43,9 +43,17 @@ var KelvashText = (function () {
     return Math.floor(t / 10) + '.' + (t % 10) + 'em';
   }
   function widest(a, b) { return tenths(b) > tenths(a) ? b : a; }
-  // The style of the table that sizes its rank, value and movement columns to these texts.
-  function columnWidths(rank, value, move) {
-    return '--rank:' + em(rank) + ';--value:' + em(value) + ';--move:' + em(move);
+  // A text in the tie-breaker's smaller type (0.8 em) as digits as wide, to size its column by:
+  // the export counts it the same way.
+  function asSmall(text) {
+    return new Array(Math.ceil(tenths(text) / 8) + 1).join('0');
+  }
+  // The line under a value that shows what orders equal values: 进度 123, Lv 150.
+  function tieText(label, n) { return label + ' ' + n; }
+  // The style of the table that sizes its rank, value and movement columns to these texts (the
+  // value's on the narrowest screens apart, --value-n).
+  function columnWidths(rank, value, move, narrow) {
+    return '--rank:' + em(rank) + ';--value:' + em(value) + ';--move:' + em(move) + ';--value-n:' + em(narrow);
   }
 
   // 共 n 名, and · 点击人物查看排名走势 where a tap on a row opens its chart.
@@ -135,7 +143,7 @@ var KelvashText = (function () {
   }
 
   return { moveCell: moveCell, valueText: valueText, exactText: exactText, countText: countText,
-           searchCountText: searchCountText, basisText: basisText, widest: widest,
+           searchCountText: searchCountText, basisText: basisText, widest: widest, asSmall: asSmall, tieText: tieText,
            columnWidths: columnWidths, firstListed: firstListed, chartSummary: chartSummary, dayText: dayText,
            addressOf: addressOf, readAddress: readAddress, agoText: agoText };
 })();

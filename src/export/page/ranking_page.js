@@ -18,6 +18,9 @@
     if (!parsed[r]) parsed[r] = JSON.parse(data.rankings[r]);
     return parsed[r];
   }
+  // A data file whole as a script but not as data (its first ranking unreadable) stops here, before
+  // any tool is enabled: the loader then says that the file is broken.
+  ranking(0);
   function $(id) { return document.getElementById(id); }
   var tabs = document.querySelectorAll('#tabs [role=tab]');
   var panel = $('panel'), body = $('rows'), head = $('board').tHead.rows[0].cells;
@@ -65,7 +68,20 @@
     tr.appendChild(name);
     cell(tr, 'job', texts[R.job[i]]);
     cell(tr, 'sex', texts[R.sex[i]]);
-    cell(tr, 'num value', KelvashText.valueText(R.value[i])).title = KelvashText.exactText(R.value[i]);
+    var value = cell(tr, 'num value', KelvashText.valueText(R.value[i]));
+    value.title = KelvashText.exactText(R.value[i]);
+    // Under a value that a neighbour shares, what orders them: the rank is explained on the row.
+    if (R.tie && R.tie[i] >= 0) {
+      var tie = document.createElement('span');
+      tie.className = 'tie';
+      // The label apart: the narrowest screens show the number alone.
+      var label = document.createElement('span');
+      label.className = 'tie-label';
+      label.textContent = R.tieLabel + ' ';
+      tie.appendChild(label);
+      tie.appendChild(document.createTextNode(String(R.tie[i])));
+      value.appendChild(tie);
+    }
     var move = moveOf(r, i);
     cell(tr, move[0], move[1]);
     return tr;
@@ -203,8 +219,10 @@
   var board = $('board'), fitted = '';
   // A full ranking's widest texts per baseline, found once: a tab switch then only looks them up.
   var widestOf = {};
+  // The value's widest text twice: with the tie-breakers' lines, and with them as the narrowest
+  // screens show them (their number alone).
   function widestTexts(list) {
-    var rank = '', value = '', move = '';
+    var rank = '', value = '', move = '', narrow = '';
     for (var k = 0; k < list.length; k++) {
       var it = list[k], R = ranking(it[0]);
       if (it[1] < 0) {
@@ -212,10 +230,16 @@
         continue;
       }
       rank = KelvashText.widest(rank, String(R.rank[it[1]]));
-      value = KelvashText.widest(value, KelvashText.valueText(R.value[it[1]]));
+      var shown = KelvashText.valueText(R.value[it[1]]);
+      value = KelvashText.widest(value, shown);
+      narrow = KelvashText.widest(narrow, shown);
+      if (R.tie && R.tie[it[1]] >= 0) {
+        value = KelvashText.widest(value, KelvashText.asSmall(KelvashText.tieText(R.tieLabel, R.tie[it[1]])));
+        narrow = KelvashText.widest(narrow, KelvashText.asSmall(String(R.tie[it[1]])));
+      }
       move = KelvashText.widest(move, moveOf(it[0], it[1])[1]);
     }
-    return [rank, value, move];
+    return [rank, value, move, narrow];
   }
   function widestIn(r) {
     var key = r + ':' + state.baseline;
@@ -225,16 +249,17 @@
   // What is shown is a full ranking, a part of it (the climbers) or parts of several (a search):
   // the widest texts of the rankings it comes from hold for it too.
   function fitColumns() {
-    var rank = head[0].textContent, value = head[4].textContent, move = head[5].textContent;
+    var rank = head[0].textContent, value = head[4].textContent, move = head[5].textContent, narrow = value;
     var from = [state.ranking];
     if (state.query) from = items.filter(function (it) { return it[1] < 0; }).map(function (it) { return it[0]; });
     for (var k = 0; k < from.length; k++) {
       var texts = widestIn(from[k]);
       rank = KelvashText.widest(rank, texts[0]);
       value = KelvashText.widest(KelvashText.widest(value, texts[1]), ranking(from[k]).columns[4]);
+      narrow = KelvashText.widest(KelvashText.widest(narrow, texts[3]), ranking(from[k]).columns[4]);
       move = KelvashText.widest(move, texts[2]);
     }
-    var widths = KelvashText.columnWidths(rank, value, move);
+    var widths = KelvashText.columnWidths(rank, value, move, narrow);
     if (widths === fitted) return;
     fitted = widths;
     board.setAttribute('style', widths);

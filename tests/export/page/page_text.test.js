@@ -108,3 +108,13 @@ test('how long ago the rankings were computed', () => {
   ];
   for (const [since, words] of cases) assert.equal(text.agoText(at, at + since), '\u66f4\u65b0\u4e8e ' + words, String(since));
 });
+
+test('a tie-breaker\'s line, and the column room it needs in its smaller type', () => {
+  assert.equal(text.tieText('Lv', 150), 'Lv 150');
+  assert.equal(text.tieText('\u8fdb\u5ea6', 0), '\u8fdb\u5ea6 0');
+  // As digits at least 0.8 of its width: 进度 30268 counts 5.9 em, its eight digits 5.2 em.
+  const cases = [['\u8fdb\u5ea6 30268', '00000000'], ['Lv 150', '00000'], ['7', '0'], ['', '']];
+  for (const [line, digits] of cases) assert.equal(text.asSmall(line), digits, line);
+  assert.equal(text.columnWidths('2000', '500\u4e07', '\u25b21895', '150'),
+    '--rank:2.6em;--value:3.0em;--move:3.6em;--value-n:2.0em');
+});
