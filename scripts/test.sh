@@ -25,9 +25,7 @@ for script in src/export/page/*.js; do node --check "$script"; done
 node --test tests/export/page/
 
 step "unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-# Only what its tests run: the programs and benchmarks add nothing here.
-build_targets asan "kelvash_tests fuzz_database fuzz_settings fuzz_messages" \
-  -DCMAKE_BUILD_TYPE=Debug -DKELVASH_SANITIZE=ON -DKELVASH_TESTS=ON
+build_tree asan -DCMAKE_BUILD_TYPE=Debug -DKELVASH_SANITIZE=ON -DKELVASH_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$(nproc)"
 
