@@ -19,13 +19,8 @@ if ! command -v nginx >/dev/null && [[ ! -x /usr/sbin/nginx ]]; then
 fi
 NGINX=$(command -v nginx || echo /usr/sbin/nginx)
 
-folder=${1:-}
-if [[ -z $folder ]]; then
-  folder=build/native/bench-page
-  rm -rf "$folder"
-  build/native/bin/make_ranking_pages --count 2000 "$folder" >/dev/null
-  folder=$folder/web
-fi
+source bench/page_folder.sh
+bench_page_folder "${1:-}"
 folder=$(cd "$folder" && pwd)
 
 work=$(mktemp -d)

@@ -21,13 +21,8 @@ if [[ ! -x $LIGHTHOUSE ]] || ! grep -q '"version": "12.2.3"' build/lighthouse/no
   npm install --prefix build/lighthouse --no-audit --no-fund lighthouse@12.2.3 >/dev/null
 fi
 
-folder=${1:-}
-if [[ -z $folder ]]; then
-  folder=build/native/bench-page
-  rm -rf "$folder"
-  build/native/bin/make_ranking_pages --count 2000 "$folder" >/dev/null
-  folder=$folder/web
-fi
+source bench/page_folder.sh
+bench_page_folder "${1:-}"
 [[ -f $folder/index.html ]] || { echo "no index.html in $folder" >&2; exit 1; }
 
 out=$(mktemp -d)
