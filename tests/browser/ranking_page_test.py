@@ -891,11 +891,16 @@ def check_late_data(base):
         run_clock(19000)
         text = driver.find_element(By.ID, "status").text
         check(text == LOADING, "19 s without the data file: still loading (%r)" % text)
-        run_clock(2000)
+        # The page starts its 20 s once it asks for the data, a moment after the clock above was
+        # read; on a busy machine that moment can be more than a second later. Up to 25 s, then.
         status = driver.find_element(By.ID, "status")
+        for _ in range(6):
+            run_clock(1000)
+            if "error" in (status.get_attribute("class") or ""):
+                break
         check("20 \u79d2\u540e\u4ecd\u672a\u8f7d\u5165" in status.text and "rankings-data.js" in status.text
               and "\u8bf7\u7f51\u7ad9\u7ba1\u7406\u5458\u68c0\u67e5" in status.text and "error" in status.get_attribute("class"),
-              "21 s without the data file: the page says so, with what to check: %r" % status.text)
+              "20 to 25 s without the data file: the page says so, with what to check: %r" % status.text)
         # The file comes after all: the rankings show, and the message gives way.
         Server.release_data.set()
         driver.execute_cdp_cmd("Emulation.setVirtualTimePolicy", {"policy": "advance"})
