@@ -11,7 +11,7 @@ source "$(dirname "$0")/common.sh"
 echo "Building..."
 build_targets native "kelvash-rank kelvash-dbgen" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 build_targets win64 "kelvash kelvash-host kelvash-gameserver" \
-  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release -DKELVASH_UNITY=ON >/dev/null
 
 demo=$ROOT/out/demo
 rm -rf "$demo"

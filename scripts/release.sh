@@ -29,7 +29,7 @@ for arch in x64 x86; do
   esac
   echo "release: building $arch"
   build_targets "release-$arch" "kelvash kelvash-rank" \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$toolchain" -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$toolchain" -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=OFF -DKELVASH_UNITY=ON \
     -DCMAKE_CXX_FLAGS="$portable_flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-s -Wl,--no-insert-timestamp" >/dev/null
 done

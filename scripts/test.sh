@@ -8,6 +8,8 @@ source "$(dirname "$0")/common.sh"
 # Each step's header says how long the run has taken so far.
 step() { printf '\n=== %s (at %dm%02ds)\n' "$*" $((SECONDS / 60)) $((SECONDS % 60)); }
 
+# The native tree compiles each file alone, so that a file missing an include of its own fails
+# here; the others compile batches of files together (KELVASH_UNITY), which halves their time.
 step "native build and unit tests"
 build_tree native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVASH_TESTS=ON
 ctest --test-dir build/native --output-on-failure --no-tests=error -j "$(nproc)"
@@ -25,19 +27,19 @@ for script in src/export/page/*.js; do node --check "$script"; done
 node --test tests/export/page/
 
 step "unit tests under AddressSanitizer + UndefinedBehaviorSanitizer"
-build_tree asan -DCMAKE_BUILD_TYPE=Debug -DKELVASH_SANITIZE=ON -DKELVASH_TESTS=ON
+build_tree asan -DKELVASH_UNITY=ON -DCMAKE_BUILD_TYPE=Debug -DKELVASH_SANITIZE=ON -DKELVASH_TESTS=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$(nproc)"
 
 step "the portable core's unit tests as 32-bit code (i386 Linux under qemu-i386)"
 # Only the unit tests: the rest of the tree adds nothing that runs here.
-build_targets linux-i686 kelvash_tests -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/linux-i686.cmake" \
+build_targets linux-i686 kelvash_tests -DKELVASH_UNITY=ON -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/linux-i686.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=ON
 ctest --test-dir build/linux-i686 --output-on-failure --no-tests=error
 
 step "Windows builds (x86_64 and i686), tests included"
-build_tree win64 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=ON
-build_tree win32 -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=ON
+build_tree win64 -DKELVASH_UNITY=ON -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=ON
+build_tree win32 -DKELVASH_UNITY=ON -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release -DKELVASH_TESTS=ON
 bash tests/e2e/static_runtime.sh build/win64/bin/kelvash-rank.exe build/win32/bin/kelvash-rank.exe \
   build/win64/bin/kelvash.exe build/win32/bin/kelvash.exe
 bash tests/e2e/static_runtime_test.sh

@@ -14,7 +14,7 @@ namespace kelvash::web {
 namespace {
 
 
-void AppendNumber(std::string& out, long long value) {
+void AppendSigned(std::string& out, long long value) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   out.append(digits, end);
@@ -34,8 +34,8 @@ void AppendMovement(std::string& out, const std::optional<Movement>& move) {
     return;
   }
   switch (move->Kind) {
-    case MoveKind::Up: AppendNumber(out, move->Places); break;
-    case MoveKind::Down: AppendNumber(out, -static_cast<long long>(move->Places)); break;
+    case MoveKind::Up: AppendSigned(out, move->Places); break;
+    case MoveKind::Down: AppendSigned(out, -static_cast<long long>(move->Places)); break;
     case MoveKind::New: out += "null"; break;
     case MoveKind::Same: out.push_back('0'); break;
   }
@@ -93,22 +93,22 @@ void AppendRanking(std::string& out, const ExportRanking& r, const std::array<bo
     AppendScriptString(out, r.Columns[c]);
   }
   out.push_back(']');
-  AppendColumn(out, "rank", r, [&](const ExportRow& row) { AppendNumber(out, row.Rank); });
+  AppendColumn(out, "rank", r, [&](const ExportRow& row) { AppendSigned(out, row.Rank); });
   AppendColumn(out, "name", r, [&](const ExportRow& row) { AppendScriptString(out, ShownName(row.Name)); });
   AppendColumn(out, "job", r, [&](const ExportRow& row) {
-    AppendNumber(out, static_cast<long long>(TextIndex(texts, row.Profession)));
+    AppendSigned(out, static_cast<long long>(TextIndex(texts, row.Profession)));
   });
   AppendColumn(out, "sex", r, [&](const ExportRow& row) {
-    AppendNumber(out, static_cast<long long>(TextIndex(texts, row.Gender)));
+    AppendSigned(out, static_cast<long long>(TextIndex(texts, row.Gender)));
   });
-  AppendColumn(out, "value", r, [&](const ExportRow& row) { AppendNumber(out, row.Value); });
+  AppendColumn(out, "value", r, [&](const ExportRow& row) { AppendSigned(out, row.Value); });
   // Where equal values are ordered by the tie-breaker, the page shows it: its label, and per row
   // the tie-breaker or -1 where it is not shown. Left out when no two neighbouring rows tie.
   if (std::any_of(r.Rows.begin(), r.Rows.end(), [](const ExportRow& row) { return row.TieBreaker.has_value(); })) {
     out += ",\"tieLabel\":";
     AppendScriptString(out, TieLabel(r));
     AppendColumn(out, "tie", r, [&](const ExportRow& row) {
-      AppendNumber(out, row.TieBreaker ? static_cast<long long>(*row.TieBreaker) : -1);
+      AppendSigned(out, row.TieBreaker ? static_cast<long long>(*row.TieBreaker) : -1);
     });
   }
   // Per baseline, null when this export knows no movement against it.
@@ -137,7 +137,7 @@ void RenderRankingData(const ExportSnapshot& snapshot, std::string& out) {
   out.clear();
   out.reserve(kPageTextJs.size() + kRankingPageJs.size() + 4096 + rows * 40);
   out += "window.KELVASH_DATA={\"baseline\":";
-  AppendNumber(out, static_cast<long long>(snapshot.DefaultBaseline));
+  AppendSigned(out, static_cast<long long>(snapshot.DefaultBaseline));
   // When these rankings were computed, as the page's header gives it (its datetime attribute, its
   // text): the header then always names the time of the rows shown.
   out += ",\"computed\":[";

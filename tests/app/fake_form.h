@@ -14,6 +14,7 @@
 #include "app/FrmMain.h"
 #include "app/form_events.h"
 #include "app/form_layout.h"
+#include "platform/text_codec.h"
 #include "support/fake_process_windows.h"
 #include "support/fake_worker_thread.h"
 #include "support/memory_file_system.h"
@@ -245,6 +246,9 @@ class FakePlatform final : public app::IAppPlatform {
     return !std::exchange(boxesCancelled, false);
   }
 };
+
+// GBK text from the window as UTF-8, to compare with the literals here.
+inline std::string Utf8(const std::string& gbk) { return platform::GbkToUtf8(gbk); }
 
 class FixedClock final : public platform::IClock {
  public:

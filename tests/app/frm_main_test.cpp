@@ -13,7 +13,7 @@ namespace {
 
 using testing::FakeForm;
 
-std::string Utf8(const std::string& gbk) { return platform::GbkToUtf8(gbk); }
+using testing::Utf8;
 
 TEST(FormCreate, StartsWithoutArgumentsOrSettingsFile) {
   FakeForm f;

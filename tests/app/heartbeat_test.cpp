@@ -9,7 +9,7 @@
 namespace kelvash::app {
 namespace {
 
-std::string Utf8(const std::string& gbk) { return platform::GbkToUtf8(gbk); }
+using testing::Utf8;
 constexpr std::uint32_t kServer = 4242;
 
 class HeartbeatTest : public ::testing::Test {

@@ -16,13 +16,13 @@ namespace {
 using ranking::RankingCategory;
 using testing::PageRow;
 
-const ExportInfo& kInfo = testing::kExportInfo;
-constexpr auto Fill = testing::FillOverall;
+using testing::kExportInfo;
+using testing::FillOverall;
 
 ExportSnapshot SnapshotOf(const std::vector<std::string>& names) {
   ranking::RankingLists lists;
-  Fill(lists, names);
-  return BuildSnapshot(lists, kInfo, {});
+  FillOverall(lists, names);
+  return BuildSnapshot(lists, kExportInfo, {});
 }
 
 std::string Data(const ExportSnapshot& snapshot) {
@@ -108,7 +108,7 @@ TEST(RankingPage, RowsTiedInValueCarryTheirTieBreaker) {
   add(RankingCategory::WarriorAttack, "F", 300, 300 * 100000 + 40);
   add(RankingCategory::WarriorAttack, "G", 200, 200 * 100000 + 60);
   add(RankingCategory::Mentor, "H", 3, 3 * 10000 + 60);
-  const ExportSnapshot snapshot = BuildSnapshot(lists, kInfo, {});
+  const ExportSnapshot snapshot = BuildSnapshot(lists, kExportInfo, {});
 
   struct Expect {
     RankingCategory category;
@@ -234,13 +234,13 @@ TEST(RankingPage, OnlyTheBaselinesThatTheHistoryReachesAreOffered) {
 
 TEST(RankingPage, ShowsMovementMarks) {
   ranking::RankingLists lists;
-  Fill(lists, {"A", "B", "C", "D"});
+  FillOverall(lists, {"A", "B", "C", "D"});
   PreviousRanks previous;
-  const ExportSnapshot before = BuildSnapshot(lists, kInfo, {});
+  const ExportSnapshot before = BuildSnapshot(lists, kExportInfo, {});
   for (const ExportRow& row : before.Rankings[0].Rows) previous[0][row.NameGbk].push_back(row.Rank);
   ranking::RankingLists now;
-  Fill(now, {"C", "A", "B", "N"});
-  const ExportSnapshot snapshot = BuildSnapshot(now, kInfo, previous);
+  FillOverall(now, {"C", "A", "B", "N"});
+  const ExportSnapshot snapshot = BuildSnapshot(now, kExportInfo, previous);
   const std::vector<PageRow> expected{{"1", "C", "战士", "女", "1000", "▲2"},
                                       {"2", "A", "战士", "女", "999", "▼1"},
                                       {"3", "B", "战士", "女", "998", "▼1"},

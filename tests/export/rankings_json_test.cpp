@@ -14,15 +14,15 @@ namespace {
 
 using ranking::RankingCategory;
 
-const ExportInfo& kInfo = testing::kExportInfo;
-constexpr auto Fill = testing::FillOverall;
+using testing::kExportInfo;
+using testing::FillOverall;
 
 // The rows of an earlier computation as the movement reads them.
 PreviousRanks RanksOfNames(const std::vector<std::string>& names) {
   ranking::RankingLists lists;
-  Fill(lists, names);
+  FillOverall(lists, names);
   PreviousRanks ranks;
-  const ExportSnapshot snapshot = BuildSnapshot(lists, kInfo, {});
+  const ExportSnapshot snapshot = BuildSnapshot(lists, kExportInfo, {});
   for (std::size_t r = 0; r < ranks.size(); ++r) {
     for (const ExportRow& row : snapshot.Rankings[r].Rows) ranks[r][row.NameGbk].push_back(row.Rank);
   }
@@ -32,9 +32,9 @@ PreviousRanks RanksOfNames(const std::vector<std::string>& names) {
 std::string ExportJson(const std::vector<std::string>& names,
                        const std::optional<std::vector<std::string>>& previousNames) {
   ranking::RankingLists lists;
-  Fill(lists, names);
+  FillOverall(lists, names);
   const PreviousRanks previous = previousNames ? RanksOfNames(*previousNames) : PreviousRanks{};
-  return WriteRankingsJson(BuildSnapshot(lists, kInfo, previous));
+  return WriteRankingsJson(BuildSnapshot(lists, kExportInfo, previous));
 }
 
 struct Row {
@@ -101,7 +101,7 @@ TEST(RankingsJson, MatchesMovementByTheNamesBytesNotByTheirText) {
 TEST(RankingsJson, DescribesTheComputationAndAllFourteenRankings) {
   ranking::RankingLists lists;
   lists.InsertAndTrim(RankingCategory::Villain, 7, ranking::MakeRankEntry("\xd5\xc5\xc8\xfd", 2, 1, 4294967295u), 100);
-  const std::optional<JsonValue> document = ParseJson(WriteRankingsJson(BuildSnapshot(lists, kInfo, {})));
+  const std::optional<JsonValue> document = ParseJson(WriteRankingsJson(BuildSnapshot(lists, kExportInfo, {})));
   ASSERT_TRUE(document.has_value());
   EXPECT_EQ(document->Member("computedAt")->text, "2026-12-15T09:08:07+08:00");
   EXPECT_EQ(document->Member("computedAtLocal")->text, "2026-12-15 09:08:07");

@@ -17,9 +17,9 @@ namespace {
 
 using ranking::RankingCategory;
 
-const ExportInfo kInfo{{2026, 12, 15, 9, 8, 7, 60}, 1, 150, 100};
+const ExportInfo kWebInfo{{2026, 12, 15, 9, 8, 7, 60}, 1, 150, 100};
 
-void Fill(ranking::RankingLists& lists, const std::vector<std::string>& names) {
+void FillWealth(ranking::RankingLists& lists, const std::vector<std::string>& names) {
   lists.FreeAll();
   std::uint32_t value = 1000;
   for (const std::string& name : names) {
@@ -37,14 +37,14 @@ TEST(ExportRankings, CreatesTheFolderAndMeasuresMovementAgainstItsLastExport) {
   testing::TempDir dir;
   const std::string folder = dir.File("www/rankings");
   ranking::RankingLists lists;
-  Fill(lists, {"A", "B"});
-  const ExportedFiles first = ExportRankings(lists, kInfo, platform::NativeFileSystem(), folder);
+  FillWealth(lists, {"A", "B"});
+  const ExportedFiles first = ExportRankings(lists, kWebInfo, platform::NativeFileSystem(), folder);
   EXPECT_EQ(first.PagePath, folder + "/index.html");
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "www/rankings/index.html"), first.PageBytes);
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "www/rankings/rankings.json"), first.JsonBytes);
 
-  Fill(lists, {"B", "A"});
-  ExportRankings(lists, kInfo, platform::NativeFileSystem(), folder + "/");
+  FillWealth(lists, {"B", "A"});
+  ExportRankings(lists, kWebInfo, platform::NativeFileSystem(), folder + "/");
   const auto json = ParseJson(ReadFile(dir.path() / "www/rankings/rankings.json"));
   ASSERT_TRUE(json.has_value());
   const auto& entries = json->Member("rankings")->items.at(7).Member("entries")->items;
@@ -120,12 +120,12 @@ TEST(ExportRankings, AKillAtAnyPointLeavesWholeFilesAndTheNextMovementMeasuredAg
     testing::TempDir dir;
     const std::string folder = dir.File("web");
     ranking::RankingLists lists;
-    ExportInfo info = kInfo;
-    Fill(lists, {"Old", "Next"});
+    ExportInfo info = kWebInfo;
+    FillWealth(lists, {"Old", "Next"});
     ExportRankings(lists, info, platform::NativeFileSystem(), folder);
     const std::string oldPage = ReadFile(dir.path() / "web/index.html");
 
-    Fill(lists, {"Next", "Old"});
+    FillWealth(lists, {"Next", "Old"});
     info.ComputedAt.hour = 10;
     KilledFileSystem killed(platform::NativeFileSystem(), writesBeforeKill);
     EXPECT_THROW(ExportRankings(lists, info, killed, folder), Killed);
@@ -149,17 +149,17 @@ TEST(ExportRankings, AKillAtAnyPointLeavesWholeFilesAndTheNextMovementMeasuredAg
 
 TEST(ExportRankings, AFailureBetweenTheWritesKeepsTheBaseThePageShowed) {
   ranking::RankingLists lists;
-  ExportInfo info = kInfo;
+  ExportInfo info = kWebInfo;
   for (const std::string failing :
        {"web/index.html", "web/rankings.json", "web/rankings-history.dat", "web/rankings-data.js"}) {
     SCOPED_TRACE(failing);
     testing::MemoryFileSystem files;
-    Fill(lists, {"A", "B"});
+    FillWealth(lists, {"A", "B"});
     info.ComputedAt.hour = 9;
     ExportRankings(lists, info, files, "web");
     const std::string oldPage = files.Text("web/index.html");
 
-    Fill(lists, {"B", "A"});
+    FillWealth(lists, {"B", "A"});
     info.ComputedAt.hour = 10;
     files.Files[failing].ReadOnly = true;
     EXPECT_THROW(ExportRankings(lists, info, files, "web"), platform::FileError);
@@ -178,12 +178,12 @@ TEST(ExportRankings, AFailureBetweenTheWritesKeepsTheBaseThePageShowed) {
 TEST(ExportRankings, TheHistoryStoreIsTheOnlyBase) {
   // A rankings.json without a store (the operator's copy, say) is no base: every row is new.
   ranking::RankingLists lists;
-  Fill(lists, {"A", "B"});
+  FillWealth(lists, {"A", "B"});
   testing::MemoryFileSystem files;
-  ExportRankings(lists, kInfo, files, "web");
+  ExportRankings(lists, kWebInfo, files, "web");
   files.Files.erase("web/rankings-history.dat");
-  Fill(lists, {"B", "A"});
-  ExportInfo later = kInfo;
+  FillWealth(lists, {"B", "A"});
+  ExportInfo later = kWebInfo;
   later.ComputedAt.hour = 10;
   ExportRankings(lists, later, files, "web");
   EXPECT_EQ(OverallOf(files.Text("web/rankings.json")), "B new;A new;");
@@ -194,10 +194,10 @@ TEST(ExportRankings, AnEditedPageDoesNotFreezeTheHistory) {
   // ends): the history still grows, and each export measures against the one before.
   ranking::RankingLists lists;
   testing::MemoryFileSystem files;
-  ExportInfo info = kInfo;
+  ExportInfo info = kWebInfo;
   const std::vector<std::vector<std::string>> computations = {{"A", "B", "C"}, {"B", "A", "C"}, {"C", "B", "A"}};
   for (std::size_t i = 0; i < computations.size(); ++i) {
-    Fill(lists, computations[i]);
+    FillWealth(lists, computations[i]);
     info.ComputedAt.hour = 9 + static_cast<int>(i);
     ExportRankings(lists, info, files, "web");
     std::string page = files.Text("web/index.html");
@@ -215,12 +215,12 @@ TEST(ExportRankings, AnEditedPageDoesNotFreezeTheHistory) {
 
 TEST(ExportRankings, ADamagedOrForeignHistoryStoreCountsAsNoHistory) {
   ranking::RankingLists lists;
-  Fill(lists, {"A"});
+  FillWealth(lists, {"A"});
   for (const std::string& store : {std::string("KVRH"), std::string("garbage"), std::string(),
                                    std::string("KVRH\x01\x00\xff\xff", 8) + std::string(100, '\xff')}) {
     testing::MemoryFileSystem files;
     files.Files["web/rankings-history.dat"].Bytes.assign(store.begin(), store.end());
-    EXPECT_NO_THROW(ExportRankings(lists, kInfo, files, "web"));
+    EXPECT_NO_THROW(ExportRankings(lists, kWebInfo, files, "web"));
     EXPECT_EQ(OverallOf(files.Text("web/rankings.json")), "A new;");
     EXPECT_NE(files.Text("web/rankings-history.dat"), store);
   }
@@ -229,15 +229,15 @@ TEST(ExportRankings, ADamagedOrForeignHistoryStoreCountsAsNoHistory) {
 TEST(ExportRankings, HistoryFilesHoldEachListedRowsDailyRanks) {
   testing::MemoryFileSystem files;
   ranking::RankingLists lists;
-  ExportInfo info = kInfo;
+  ExportInfo info = kWebInfo;
   info.ComputedAt = {2026, 12, 13, 22, 0, 0, 480};
-  Fill(lists, {"DUP", "Gone", "DUP"});
+  FillWealth(lists, {"DUP", "Gone", "DUP"});
   ExportRankings(lists, info, files, "web");
   info.ComputedAt.day = 14;
-  Fill(lists, {"X", "DUP", "DUP"});
+  FillWealth(lists, {"X", "DUP", "DUP"});
   ExportRankings(lists, info, files, "web");
   info.ComputedAt = {2026, 12, 15, 9, 30, 0, 480};
-  Fill(lists, {"DUP", "X", "DUP"});
+  FillWealth(lists, {"DUP", "X", "DUP"});
   ExportRankings(lists, info, files, "web");
   EXPECT_EQ(files.Text("web/history/7.json"),
             "{\"format\":\"kelvash-history\",\"ranking\":7,"
@@ -266,8 +266,8 @@ TEST(ExportRankings, ThePageItsDataAndTheHistoryFilesShowANameAlike) {
   // page shows; an empty name shows as （无名）.
   testing::MemoryFileSystem files;
   ranking::RankingLists lists;
-  Fill(lists, {"", "A\x01", "A\x7F", "B"});
-  ExportRankings(lists, kInfo, files, "web");
+  FillWealth(lists, {"", "A\x01", "A\x7F", "B"});
+  ExportRankings(lists, kWebInfo, files, "web");
   EXPECT_EQ(testing::PageNames(files.Text("web/rankings-data.js"), 7),
             (std::vector<std::string>{"（无名）", "A\uFFFD", "A\uFFFD", "B"}));
   const auto history = ParseJson(files.Text("web/history/7.json"));
@@ -281,9 +281,9 @@ TEST(ExportRankings, OnlyTheHistoryStoreIsFlushedToTheDisk) {
   // The other files are made anew from the store by the next computation.
   testing::MemoryFileSystem files;
   ranking::RankingLists lists;
-  Fill(lists, {"A", "B"});
-  ExportRankings(lists, kInfo, files, "web");
-  ExportInfo later = kInfo;
+  FillWealth(lists, {"A", "B"});
+  ExportRankings(lists, kWebInfo, files, "web");
+  ExportInfo later = kWebInfo;
   later.ComputedAt.hour = 10;
   ExportRankings(lists, later, files, "web");
   EXPECT_EQ(files.FlushedWrites, (std::vector<std::string>{"web/rankings-history.dat", "web/rankings-history.dat"}));
@@ -292,11 +292,11 @@ TEST(ExportRankings, OnlyTheHistoryStoreIsFlushedToTheDisk) {
 
 TEST(ExportRankings, FailuresAreFileErrorsAndLeaveTheOldFiles) {
   ranking::RankingLists lists;
-  Fill(lists, {"A"});
+  FillWealth(lists, {"A"});
   {
     testing::MemoryFileSystem files;
     files.ReadOnlyFolders.insert("web");
-    EXPECT_THROW(ExportRankings(lists, kInfo, files, "web"), platform::FileError);
+    EXPECT_THROW(ExportRankings(lists, kWebInfo, files, "web"), platform::FileError);
     EXPECT_TRUE(files.Files.empty());
   }
   {
@@ -305,23 +305,23 @@ TEST(ExportRankings, FailuresAreFileErrorsAndLeaveTheOldFiles) {
     files.Files["web/index.html"].Bytes = {'o', 'l', 'd'};
     files.Files["web/rankings.json"].Bytes = {'{', '}'};
     files.Files["web/rankings.json"].ReadOnly = true;
-    EXPECT_THROW(ExportRankings(lists, kInfo, files, "web"), platform::FileError);
+    EXPECT_THROW(ExportRankings(lists, kWebInfo, files, "web"), platform::FileError);
     EXPECT_EQ(files.Text("web/rankings.json"), "{}");
   }
   {
     testing::TempDir dir;
     std::ofstream(dir.path() / "taken") << "a file where the folder should be";
-    EXPECT_THROW(ExportRankings(lists, kInfo, platform::NativeFileSystem(), dir.File("taken/web")), platform::FileError);
+    EXPECT_THROW(ExportRankings(lists, kWebInfo, platform::NativeFileSystem(), dir.File("taken/web")), platform::FileError);
   }
 }
 
 TEST(ExportRankings, AnUnreadableStoreOnlyCostsTheMovement) {
   ranking::RankingLists lists;
-  Fill(lists, {"A"});
+  FillWealth(lists, {"A"});
   testing::MemoryFileSystem files;
-  ExportRankings(lists, kInfo, files, "web");
+  ExportRankings(lists, kWebInfo, files, "web");
   files.Files["web/rankings-history.dat"].ReadFails = true;
-  ExportInfo later = kInfo;
+  ExportInfo later = kWebInfo;
   later.ComputedAt.hour = 10;
   EXPECT_NO_THROW(ExportRankings(lists, later, files, "web"));
   EXPECT_EQ(OverallOf(files.Text("web/rankings.json")), "A new;");

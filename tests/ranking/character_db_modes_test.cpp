@@ -10,6 +10,7 @@
 #include "character_db_writer.h"
 #include "ranking/character_db.h"
 #include "support/db_image.h"
+#include "support/numbered_records.h"
 #include "support/memory_file_system.h"
 #include "support/temp_dir.h"
 
@@ -18,40 +19,12 @@ namespace {
 
 using tools::CharacterSpec;
 
-CharacterSpec Numbered(int n) {
-  CharacterSpec c = testing::Character("c" + std::to_string(n));
-  c.ApprenticeCount = static_cast<std::uint16_t>(100 + n);
-  c.LiteraryMerit = 1000u + static_cast<std::uint32_t>(n);
-  c.RobberyCount = 2000u + static_cast<std::uint32_t>(n);
-  return c;
-}
-
-std::vector<CharacterSpec> NumberedCharacters(int count) {
-  std::vector<CharacterSpec> characters;
-  for (int n = 0; n < count; ++n) characters.push_back(Numbered(n));
-  return characters;
-}
-
-std::string Describe(const CharacterDbRecord& r) {
-  return std::string(r.Name()) + "/" + std::to_string(r.ApprenticeCount()) + "/" + std::to_string(r.LiteraryMerit()) +
-         "/" + std::to_string(r.RobberyCount());
-}
-
-std::vector<std::string> ReadAll(CharacterDbReader& reader) {
-  std::vector<std::string> seen;
-  while (reader.ReadNext()) seen.push_back(Describe(reader.Current()));
-  return seen;
-}
-
-// "c7/107/1007/2007" for each of the numbered records from `from` to before `to`.
-std::vector<std::string> Expected(int from, int to) {
-  std::vector<std::string> seen;
-  for (int n = from; n < to; ++n) {
-    seen.push_back("c" + std::to_string(n) + "/" + std::to_string(100 + n) + "/" + std::to_string(1000 + n) + "/" +
-                   std::to_string(2000 + n));
-  }
-  return seen;
-}
+using testing::Describe;
+using testing::ExpectedNumbered;
+using testing::Numbered;
+using testing::NumberedCharacters;
+using testing::ReadAll;
+using testing::WriteBytes;
 
 // Modes from a script, one letter per record ('s' spans, 'w' whole, 't' whole on trial); the
 // last letter holds for the records after it.
@@ -68,11 +41,6 @@ class ScriptedChooser final : public IReadModeChooser {
 };
 
 const char* const kScripts[] = {"s", "w", "t", "sw", "ws", "swsw", "wsws", "sstw", "wwss", "wtsw"};
-
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::ios::openmode mode) {
-  std::ofstream out(path, std::ios::binary | mode);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 TEST(CharacterDbModes, EverySwitchGivesTheSameRecordsWhereverTheFileEnds) {
   // Whole files, and a last record cut in its head, between the spans and in its tail.
@@ -92,14 +60,14 @@ TEST(CharacterDbModes, EverySwitchGivesTheSameRecordsWhereverTheFileEnds) {
         auto inMemory = memory.OpenReadShared("db");
         ScriptedChooser chooser(script);
         CharacterDbReader fromMemory(*inMemory, &chooser);
-        EXPECT_EQ(ReadAll(fromMemory), Expected(0, complete)) << what << " (memory)";
+        EXPECT_EQ(ReadAll(fromMemory), ExpectedNumbered(0, complete)) << what << " (memory)";
 
         testing::TempDir dir;
         WriteBytes(dir.File("Qel.DB"), image, std::ios::trunc);
         auto onDisk = platform::NativeFileSystem().OpenReadShared(dir.File("Qel.DB"));
         ScriptedChooser again(script);
         CharacterDbReader fromDisk(*onDisk, &again);
-        EXPECT_EQ(ReadAll(fromDisk), Expected(0, complete)) << what << " (disk)";
+        EXPECT_EQ(ReadAll(fromDisk), ExpectedNumbered(0, complete)) << what << " (disk)";
       }
     }
   }
@@ -121,9 +89,9 @@ TEST(CharacterDbModes, FollowsAFileThatGrowsInEitherMode) {
       ScriptedChooser chooser(script);
       CharacterDbReader reader(*file, &chooser);
       ASSERT_TRUE(reader.ReadNext()) << script << " " << headBytes;
-      EXPECT_EQ(Describe(reader.Current()), Expected(0, 1)[0]);
+      EXPECT_EQ(Describe(reader.Current()), ExpectedNumbered(0, 1)[0]);
       WriteBytes(path, std::vector<std::uint8_t>(full.begin() + cutAt, full.end()), std::ios::app);
-      EXPECT_EQ(ReadAll(reader), Expected(1, 4)) << script << ", second record had " << headBytes << " bytes";
+      EXPECT_EQ(ReadAll(reader), ExpectedNumbered(1, 4)) << script << ", second record had " << headBytes << " bytes";
     }
   }
 }

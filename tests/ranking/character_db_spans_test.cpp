@@ -15,6 +15,7 @@
 #include "support/db_image.h"
 #include "support/forward_only_file.h"
 #include "support/memory_file_system.h"
+#include "support/numbered_records.h"
 #include "support/temp_dir.h"
 
 namespace kelvash::ranking {
@@ -24,40 +25,11 @@ using testing::Character;
 using testing::DbImage;
 using tools::CharacterSpec;
 
-// A character whose every span carries its number, so a record put together from the wrong
-// reads shows.
-CharacterSpec Numbered(int n) {
-  CharacterSpec c = Character(std::string(1, static_cast<char>('a' + n)));
-  c.ApprenticeCount = static_cast<std::uint16_t>(100 + n);
-  c.LiteraryMerit = 1000u + static_cast<std::uint32_t>(n);
-  c.RobberyCount = 2000u + static_cast<std::uint32_t>(n);
-  return c;
-}
+using testing::Numbered;
+using testing::ReadAll;
+using testing::WriteBytes;
 
-// "a/101/1001/2001" per record read.
-std::vector<std::string> ReadAll(CharacterDbReader& reader) {
-  std::vector<std::string> seen;
-  while (reader.ReadNext()) {
-    const CharacterDbRecord r = reader.Current();
-    seen.push_back(std::string(r.Name()) + "/" + std::to_string(r.ApprenticeCount()) + "/" +
-                   std::to_string(r.LiteraryMerit()) + "/" + std::to_string(r.RobberyCount()));
-  }
-  return seen;
-}
-
-std::vector<std::string> Expected(int records) {
-  std::vector<std::string> seen;
-  for (int n = 0; n < records; ++n) {
-    seen.push_back(std::string(1, static_cast<char>('a' + n)) + "/" + std::to_string(100 + n) + "/" +
-                   std::to_string(1000 + n) + "/" + std::to_string(2000 + n));
-  }
-  return seen;
-}
-
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::ios::openmode mode) {
-  std::ofstream out(path, std::ios::binary | mode);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+std::vector<std::string> Expected(int records) { return testing::ExpectedNumbered(0, records); }
 
 TEST(CharacterDbSpans, ARecordCutAnywhereEndsTheRunBeforeIt) {
   // Inside the head, between the spans, inside the tail's fields, between them and the end.

@@ -39,7 +39,7 @@ static_assert(kTwoGiB - RecordStart(kAcrossTwo) < db_offset::kLiteraryMerit);
 static_assert(kFourGiB - RecordStart(kAcrossFour) > db_offset::kApprenticeCount + 4);
 static_assert(kFourGiB - RecordStart(kAcrossFour) < db_offset::kLiteraryMerit);
 
-class FixedClock final : public platform::IClock {
+class MorningClock final : public platform::IClock {
  public:
   platform::LocalDateTime LocalNow() override { return {2026, 12, 16, 6, 0, 0}; }
 };
@@ -96,7 +96,7 @@ TEST(LargeDatabase, RanksRecordsOnBothSidesOfTwoAndFourGiB) {
   ASSERT_GT(std::filesystem::file_size(std::filesystem::u8path(path)), kFourGiB);
 
   RankingLists lists;
-  FixedClock clock;
+  MorningClock clock;
   QuietObserver observer;
   const ComputationSummary summary =
       ComputeRankings(lists, RankingFilter{}, platform::NativeFileSystem(), path, clock, observer);

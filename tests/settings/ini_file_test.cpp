@@ -21,10 +21,7 @@
 namespace kelvash::settings {
 namespace {
 
-std::string Read(const std::string& path) {
-  std::ifstream in(std::filesystem::path(path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::ReadWholeFile;
 
 void Write(const std::string& path, const std::string& bytes) {
   std::ofstream(std::filesystem::path(path), std::ios::binary) << bytes;
@@ -47,7 +44,7 @@ TEST(IniFile, ReadsDefaultsFromAMissingFileAndCreatesItOnTheFirstWrite) {
   ini.WriteBool("Setup", "RunMode", true);
   ini.WriteBool("Setup", "AutoRun", false);
   ini.WriteInteger("Setup", "MinLevel", -3);
-  EXPECT_EQ(Read(path), "[Setup]\r\nRunMode=1\r\nAutoRun=0\r\nMinLevel=-3\r\n");
+  EXPECT_EQ(ReadWholeFile(path), "[Setup]\r\nRunMode=1\r\nAutoRun=0\r\nMinLevel=-3\r\n");
   EXPECT_EQ(ini.ReadInteger("setup", "minlevel", 0), -3);
   EXPECT_EQ(FilesIn(dir), 1u) << "no temporary file left";
 }
@@ -84,7 +81,7 @@ TEST(IniFile, AFileThatCannotBeWrittenStaysAsItWas) {
       EXPECT_STREQ(e.what(), "Unable to write to .\\VurIzavu.ini");
     }
     std::filesystem::permissions(perms, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-    EXPECT_EQ(Read(path), before) << readOnlyFolder;
+    EXPECT_EQ(ReadWholeFile(path), before) << readOnlyFolder;
     EXPECT_EQ(FilesIn(dir), 1u) << "no temporary file left; read-only folder: " << readOnlyFolder;
   }
 }
@@ -255,7 +252,7 @@ TEST(IniFile, AnInterruptedWriteLeavesTheOldFileAndTheNextWriteClearsUpOnlyItsOw
   IniFile ini(platform::NativeFileSystem(), path, ".\\VurIzavu.ini");
   EXPECT_EQ(ini.ReadInteger("Setup", "MaxCount", 0), 500);
   ini.WriteInteger("Setup", "MinLevel", 2);
-  EXPECT_EQ(Read(path), "[Setup]\r\nMaxCount=500\r\nMinLevel=2\r\n");
+  EXPECT_EQ(ReadWholeFile(path), "[Setup]\r\nMaxCount=500\r\nMinLevel=2\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir.File(leftover))) << "a dead writer's leftover";
   EXPECT_FALSE(std::filesystem::exists(dir.File(reusedId))) << "a dead writer whose id another process took";
   EXPECT_TRUE(std::filesystem::exists(dir.File(inProgress))) << "a running writer's file";
@@ -274,7 +271,7 @@ TEST(IniFile, EditAppliesSeveralChangesInOneWrite) {
     doc.WriteString("Names", "a", "");
     doc.WriteString("Names", "b", "");
   });
-  EXPECT_EQ(Read(path), "[Setup]\r\nRunMode=1\r\n[Names]\r\na=\r\nb=\r\n");
+  EXPECT_EQ(ReadWholeFile(path), "[Setup]\r\nRunMode=1\r\n[Names]\r\na=\r\nb=\r\n");
 }
 
 }  // namespace

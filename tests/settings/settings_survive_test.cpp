@@ -24,10 +24,7 @@
 namespace kelvash::settings {
 namespace {
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::ReadWholeFile;
 
 std::set<std::string> TemporaryFiles(const testing::TempDir& dir) {
   std::set<std::string> names;
@@ -90,7 +87,7 @@ TEST(SettingsSurvive, AKilledWriterLeavesTheOldOrTheNewFile) {
     int status = 0;
     ::waitpid(child, &status, 0);
     ::close(written[0]);
-    const std::string now = Read(path);
+    const std::string now = ReadWholeFile(path);
     ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
     // A temporary file that was not there before is this writer's, cut off before the replace.
     const std::set<std::string> leftAfter = TemporaryFiles(dir);
@@ -137,7 +134,7 @@ TEST(SettingsSurvive, AFullDiskIsAWriteErrorAndTheFileStays) {
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write was taken; 2: another error text";
-  EXPECT_EQ(Read(path), before);
+  EXPECT_EQ(ReadWholeFile(path), before);
   EXPECT_EQ(Temporaries(dir), 0u);
 }
 

@@ -24,4 +24,7 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The file's bytes; empty when it cannot be read.
+std::string ReadWholeFile(const std::filesystem::path& path);
+
 }  // namespace kelvash::testing
