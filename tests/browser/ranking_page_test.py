@@ -284,6 +284,44 @@ def check_desktop(driver, base, expected, shots):
     check(not driver.execute_script("return document.getElementById('history').open"), "the close button closes it")
 
 
+def check_first_rows(driver, base):
+    """The page's own first rows and column widths are what the script builds from the same data
+    (the script takes them as they are when the page and its data come from one export), and
+    nothing drawn before the data moves once it is in."""
+    Server.release_data.clear()  # the first rows drawn before the data comes
+    try:
+        driver.get(base + "index.html?first-rows")
+        settle(driver)
+    finally:
+        Server.release_data.set()
+    wait_ready(driver)
+    still(driver)
+    shifts = driver.execute_async_script(
+        """var done = arguments[0];
+        new PerformanceObserver(function (list) {
+          done(list.getEntries().map(function (e) { return e.value; }));
+        }).observe({ type: 'layout-shift', buffered: true });
+        setTimeout(function () { done([]); }, 500);""")
+    check(sum(shifts) == 0, "nothing moves on loading: layout shifts %r" % shifts)
+    served = driver.execute_async_script(
+        """var done = arguments[0];
+        fetch('index.html').then(function (r) { return r.text(); }).then(function (text) {
+          var page = new DOMParser().parseFromString(text, 'text/html');
+          done([page.getElementById('board').getAttribute('style'),
+                [].map.call(page.querySelectorAll('#rows tr.item'), function (tr) { return tr.outerHTML; })]);
+        });""")
+    tabs = driver.find_elements(By.CSS_SELECTOR, "#tabs [role=tab]")
+    tabs[1].click()
+    tabs[0].click()
+    settle(driver)
+    built = driver.execute_script(
+        "return [document.getElementById('board').getAttribute('style'),"
+        " [].map.call(document.querySelectorAll('#rows tr.item'), function (tr) { return tr.outerHTML; })]")
+    check(served[0] == built[0], "the page's column widths are the script's: %r / %r" % (served[0], built[0]))
+    check(len(served[1]) == 16 and built[1][:16] == served[1],
+          "the page's first rows are the script's: %r" % (next((p for p in zip(served[1], built[1]) if p[0] != p[1]), None),))
+
+
 def check_phone(driver, base, expected, shots):
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                            {"width": 360, "height": 740, "deviceScaleFactor": 2, "mobile": True})
@@ -993,6 +1031,7 @@ def main():
     driver = new_driver()
     try:
         check_desktop(driver, base, expected, shots)
+        check_first_rows(driver, base)
         # Over http the page asks for itself, its data and the one history opened; nothing else.
         allowed = {base + "index.html", base + "rankings-data.js", base + "history/0.json", base + "favicon.ico"}
         requested = requests_of(driver)
