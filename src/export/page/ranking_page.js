@@ -284,9 +284,13 @@
     clearTimeout(rememberTimer);
     rememberTimer = setTimeout(writeAddress, 250);
   }
+  // The address that the view last came from or went to. One that differs was changed from outside
+  // (a link, an address typed or pasted): its hashchange, still to come, names the view to show,
+  // and the view it replaces must not write itself back over it.
+  var shownAddress = null;
   function writeAddress() {
     clearTimeout(rememberTimer);
-    if (!addressKept) return;
+    if (!addressKept || location.hash !== shownAddress) return;
     var view = { ranking: state.ranking, baseline: state.baseline === data.baseline ? null : state.baseline,
       climbers: state.climbers && !state.query, query: state.query ? search.value.trim() : '', name: null, nth: 0 };
     if (state.mark) {
@@ -295,6 +299,7 @@
     }
     var address = KelvashText.addressOf(view);
     if (location.hash !== address) history.replaceState(history.state, '', address);
+    shownAddress = location.hash;
   }
   function sentence() {
     var b = state.baseline;
@@ -409,6 +414,7 @@
     scrollToItem(i, focus);
   }
   function applyAddress() {
+    shownAddress = location.hash;
     var want = KelvashText.readAddress(location.hash);
     var b = want.baseline !== null && chooser && chooser.querySelector('option[value="' + want.baseline + '"]')
         ? want.baseline : data.baseline;
@@ -705,6 +711,7 @@
   // the view that the address names, if any. From now on the address follows the view.
   var tapped = window.KELVASH_TAPPED;
   addressKept = true;
+  shownAddress = location.hash;
   if (typeof tapped === 'number' && tapped >= 0 && tapped < count && tapped !== state.ranking) select(tapped, false);
   else if (location.hash.length > 1) applyAddress();
   // Once the browser has drawn this (its layout then is there to read at no cost): the height of a
