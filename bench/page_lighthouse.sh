@@ -6,7 +6,8 @@
 #   bash bench/page_lighthouse.sh [PAGE_FOLDER]
 # Without PAGE_FOLDER it builds the page with build/native/bin/make_ranking_pages --count 2000.
 # Lighthouse 12.2.3 is installed from npm into build/lighthouse the first time. LIGHTHOUSE_FLAGS
-# adds flags (for a slow page: LIGHTHOUSE_FLAGS=--max-wait-for-load=90000).
+# adds flags (for a slow page: LIGHTHOUSE_FLAGS=--max-wait-for-load=90000); LIGHTHOUSE_REPORT=FILE
+# keeps the whole JSON report there (its trace-derived audits say where the main thread's time goes).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
@@ -50,9 +51,16 @@ for key in ("first-contentful-paint", "largest-contentful-paint", "total-blockin
         print("  %-25s %s" % (a[key]["title"], a[key].get("displayValue", "")))
 for task in a.get("long-tasks", {}).get("details", {}).get("items", [])[:5]:
     print("  long task %6.0f ms at %6.0f ms  %s" % (task["duration"], task["startTime"], task["url"]))
+# The main thread's time by kind of work, and per script (evaluation, parse and compile).
+work = a.get("mainthread-work-breakdown", {}).get("details", {}).get("items", [])
+print("  main thread " + ", ".join("%s %.0f" % (w["groupLabel"], w["duration"]) for w in work) + " (ms)")
+for item in a.get("bootup-time", {}).get("details", {}).get("items", []):
+    print("  script %-40s evaluation %4.0f ms, parse and compile %4.0f ms"
+          % (item["url"].rsplit("/", 1)[-1], item["scripting"], item["scriptParseCompile"]))
 for key in ("accessibility", "best-practices"):
     for ref in c[key]["auditRefs"]:
         audit = a[ref["id"]]
         if ref["weight"] and audit["score"] is not None and audit["score"] < 1:
             print("  failed %s: %s" % (key, audit["title"]))
 PY
+[[ -z ${LIGHTHOUSE_REPORT:-} ]] || cp "$out/report.json" "$LIGHTHOUSE_REPORT"

@@ -36,6 +36,9 @@ HISTORY_NEEDS_SERVER = "\u5386\u53f2\u8d70\u52bf\u9700\u8981\u901a\u8fc7\u7f51\u
 NO_MATCH = "\u6ca1\u6709\u627e\u5230\u8fd9\u4e2a\u540d\u5b57"
 NO_DATA = "\u6682\u65e0\u6570\u636e"
 LOADING = "\u6b63\u5728\u52a0\u8f7d\u5168\u90e8\u6392\u884c\u2026"
+# What the header says in the README's screenshots, whenever they are taken: the page's clock is
+# held five minutes after the computation while they are (see pin_clock).
+SHOWN_AGO = "\u00b7 \u66f4\u65b0\u4e8e 5 \u5206\u949f\u524d"  # · 更新于 5 分钟前
 HINT = "\u70b9\u51fb\u4eba\u7269\u67e5\u770b\u6392\u540d\u8d70\u52bf"  # 点击人物查看排名走势
 VALUE = "\u6570\u503c"  # 数值
 MOVE = "\u5347\u964d"  # 升降
@@ -115,6 +118,20 @@ def rendered_rows(driver):
         return out;""")
 
 
+def pin_clock(driver, computed, minutes):
+    """Every page the driver opens from now on reads its clock as `minutes` after `computed` (the
+    time of the rankings), standing still: its header says the same 更新于 whenever it is opened."""
+    now = "Date.parse('%s') + %d" % (computed, minutes * 60000)
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+        "source": "(function () { var now = %s; Date.now = function () { return now; }; })();" % now})
+
+
+def screenshot(driver, path):
+    """A screenshot for the README, of a page with the pinned clock."""
+    check(text_of(driver, "#ago") == SHOWN_AGO, "the header in %s says %r" % (path.name, text_of(driver, "#ago")))
+    driver.save_screenshot(str(path))
+
+
 def dom_size(driver):
     return driver.execute_script("return document.getElementsByTagName('*').length")
 
@@ -185,7 +202,7 @@ def check_desktop(driver, base, expected, shots):
     expected.check_rows(rows, 1, "ranking 0 at the top")
     check(rows[0][1] == 0, "the list starts at the first row")
     check_hostile_names(driver, rows, "in the page's own rows")
-    driver.save_screenshot(str(shots / "web-export-desktop.png"))
+    screenshot(driver, shots / "web-export-desktop.png")
     driver.execute_script("window.scrollTo(0, document.documentElement.scrollHeight)")
     settle(driver)
     rows = rendered_rows(driver)
@@ -258,7 +275,7 @@ def check_desktop(driver, base, expected, shots):
     search.clear()
     search.send_keys(wanted[:4])
     settle(driver)
-    driver.save_screenshot(str(shots / "web-export-search.png"))
+    screenshot(driver, shots / "web-export-search.png")
     search.clear()
     search.send_keys("no such name at all")
     settle(driver)
@@ -284,6 +301,44 @@ def check_desktop(driver, base, expected, shots):
     check(not driver.execute_script("return document.getElementById('history').open"), "the close button closes it")
 
 
+def check_first_rows(driver, base):
+    """The page's own first rows and column widths are what the script builds from the same data
+    (the script takes them as they are when the page and its data come from one export), and
+    nothing drawn before the data moves once it is in."""
+    Server.release_data.clear()  # the first rows drawn before the data comes
+    try:
+        driver.get(base + "index.html?first-rows")
+        settle(driver)
+    finally:
+        Server.release_data.set()
+    wait_ready(driver)
+    still(driver)
+    shifts = driver.execute_async_script(
+        """var done = arguments[0];
+        new PerformanceObserver(function (list) {
+          done(list.getEntries().map(function (e) { return e.value; }));
+        }).observe({ type: 'layout-shift', buffered: true });
+        setTimeout(function () { done([]); }, 500);""")
+    check(sum(shifts) == 0, "nothing moves on loading: layout shifts %r" % shifts)
+    served = driver.execute_async_script(
+        """var done = arguments[0];
+        fetch('index.html').then(function (r) { return r.text(); }).then(function (text) {
+          var page = new DOMParser().parseFromString(text, 'text/html');
+          done([page.getElementById('board').getAttribute('style'),
+                [].map.call(page.querySelectorAll('#rows tr.item'), function (tr) { return tr.outerHTML; })]);
+        });""")
+    tabs = driver.find_elements(By.CSS_SELECTOR, "#tabs [role=tab]")
+    tabs[1].click()
+    tabs[0].click()
+    settle(driver)
+    built = driver.execute_script(
+        "return [document.getElementById('board').getAttribute('style'),"
+        " [].map.call(document.querySelectorAll('#rows tr.item'), function (tr) { return tr.outerHTML; })]")
+    check(served[0] == built[0], "the page's column widths are the script's: %r / %r" % (served[0], built[0]))
+    check(len(served[1]) == 16 and built[1][:16] == served[1],
+          "the page's first rows are the script's: %r" % (next((p for p in zip(served[1], built[1]) if p[0] != p[1]), None),))
+
+
 def check_phone(driver, base, expected, shots):
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                            {"width": 360, "height": 740, "deviceScaleFactor": 2, "mobile": True})
@@ -303,7 +358,7 @@ def check_phone(driver, base, expected, shots):
     check(len(tops) == 1, "the tabs in one row: %r" % tops)
     check(driver.execute_script("var n = document.getElementById('tabs'); return n.scrollWidth > n.clientWidth"),
           "the row of tabs scrolls sideways")
-    driver.save_screenshot(str(shots / "web-export-phone.png"))
+    screenshot(driver, shots / "web-export-phone.png")
 
     driver.execute_script("window.scrollTo(0, 4000)")
     settle(driver)
@@ -532,7 +587,7 @@ def check_chart(driver, base, web, expected):
     ActionChains(driver).move_to_element_with_offset(chart, chart.size["width"] // 2 - 3, 0).perform()
     settle(driver)
     check(readout.text == day_text(times[-1], series[-1]), "the pointer at the right end reads today: %r" % readout.text)
-    driver.save_screenshot(str(expected.shots / "web-export-chart.png"))
+    screenshot(driver, expected.shots / "web-export-chart.png")
     driver.back()
     settle(driver)
     state = driver.execute_script("return [document.getElementById('history').open, window.sameDocument === true]")
@@ -991,12 +1046,14 @@ def main():
     base = "http://127.0.0.1:%d/" % server.server_address[1]
 
     driver = new_driver()
+    pin_clock(driver, expected.data["computedAt"], 5)
     try:
         check_desktop(driver, base, expected, shots)
         # Over http the page asks for itself, its data and the one history opened; nothing else.
         allowed = {base + "index.html", base + "rankings-data.js", base + "history/0.json", base + "favicon.ico"}
         requested = requests_of(driver)
         check(requested <= allowed and base + "history/0.json" in requested, "requests: %r" % sorted(requested))
+        check_first_rows(driver, base)
         check_phone(driver, base, expected, shots)
         check_loading(driver, base)
         check_loading_failures(driver, base, folder)

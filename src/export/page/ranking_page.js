@@ -284,9 +284,13 @@
     clearTimeout(rememberTimer);
     rememberTimer = setTimeout(writeAddress, 250);
   }
+  // The address that the view last came from or went to. One that differs was changed from outside
+  // (a link, an address typed or pasted): its hashchange, still to come, names the view to show,
+  // and the view it replaces must not write itself back over it.
+  var shownAddress = null;
   function writeAddress() {
     clearTimeout(rememberTimer);
-    if (!addressKept) return;
+    if (!addressKept || location.hash !== shownAddress) return;
     var view = { ranking: state.ranking, baseline: state.baseline === data.baseline ? null : state.baseline,
       climbers: state.climbers && !state.query, query: state.query ? search.value.trim() : '', name: null, nth: 0 };
     if (state.mark) {
@@ -295,6 +299,7 @@
     }
     var address = KelvashText.addressOf(view);
     if (location.hash !== address) history.replaceState(history.state, '', address);
+    shownAddress = location.hash;
   }
   function sentence() {
     var b = state.baseline;
@@ -409,6 +414,7 @@
     scrollToItem(i, focus);
   }
   function applyAddress() {
+    shownAddress = location.hash;
     var want = KelvashText.readAddress(location.hash);
     var b = want.baseline !== null && chooser && chooser.querySelector('option[value="' + want.baseline + '"]')
         ? want.baseline : data.baseline;
@@ -651,7 +657,9 @@
   // The header names the time of the data, which is newer than the page after an export that
   // stopped between the two.
   var computed = document.querySelector('.time time');
-  if (computed && data.computed && computed.getAttribute('datetime') !== data.computed[0]) {
+  // The page and its data written by the same export: its rows and column widths are this data's.
+  var sameExport = !!(computed && data.computed && computed.getAttribute('datetime') === data.computed[0]);
+  if (computed && data.computed && !sameExport) {
     computed.setAttribute('datetime', data.computed[0]);
     computed.textContent = data.computed[1];
   }
@@ -676,9 +684,12 @@
   // The first rows are in the page already, as this script builds them: keep them, and add the
   // spacers that stand for the rest. A page left by an export that stopped after the data but
   // before the page shows other rows than the data; those are built anew, so the list is one.
+  // Little is done before the browser can draw again: the rows further down, the widths of the
+  // other rankings and their names for the search come in later tasks, each one short.
   var servedRows = body.querySelectorAll('tr.item'), served = servedRows.length;
   function servedAsData() {
     if (served > ranking(0).rank.length) return false;
+    if (sameExport) return true;
     for (var i = 0; i < served; i++) if (servedRows[i].outerHTML !== buildRow(0, i).outerHTML) return false;
     return true;
   }
@@ -690,8 +701,9 @@
     body.appendChild(spacer((items.length - served) * rowHeight));
     sentence();
     status.textContent = statusText();
-    fitColumns();
-    update(false);
+    // The export fitted the columns to this ranking already, by the same rule.
+    if (sameExport) fitted = board.getAttribute('style') || '';
+    else fitColumns();
   } else {
     show();
   }
@@ -699,9 +711,21 @@
   // the view that the address names, if any. From now on the address follows the view.
   var tapped = window.KELVASH_TAPPED;
   addressKept = true;
+  shownAddress = location.hash;
   if (typeof tapped === 'number' && tapped >= 0 && tapped < count && tapped !== state.ranking) select(tapped, false);
   else if (location.hash.length > 1) applyAddress();
-  // Read the other rankings, and their names for the search, a little at a time while idle.
+  // Once the browser has drawn this (its layout then is there to read at no cost): the height of a
+  // built row, for the spacers, and the rows around the window.
+  requestAnimationFrame(function () {
+    setTimeout(function () {
+      var built = body.querySelector('tr.item, tr.group');
+      var height = built ? built.getBoundingClientRect().height : rowHeight;
+      var changed = Math.abs(height - rowHeight) > 0.5;
+      if (changed) rowHeight = height;
+      update(changed);
+    }, 0);
+  });
+  // Read the other rankings, and their names for the search, one at a time while idle.
   var next = 0;
   var idle = window.requestIdleCallback || function (f) { return setTimeout(f, 50); };
   function prepare() {
@@ -711,12 +735,6 @@
     idle(prepare);
   }
   idle(prepare);
-  // The height of a built row, for the spacers.
-  var built = body.querySelector('tr.item, tr.group');
-  if (built && Math.abs(built.getBoundingClientRect().height - rowHeight) > 0.5) {
-    rowHeight = built.getBoundingClientRect().height;
-    update(true);
-  }
 
   // A page left open checks for newer data while it is seen: every two minutes and when it comes
   // back into view. The request is conditional (the browser revalidates its copy), so an unchanged
