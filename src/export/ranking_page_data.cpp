@@ -111,6 +111,16 @@ void AppendRanking(std::string& out, const ExportRanking& r, const std::array<bo
       AppendNumber(out, row.TieBreaker ? static_cast<long long>(*row.TieBreaker) : -1);
     });
   }
+  // Which array of its name in history/<index>.json is the row's, where names of different bytes
+  // read the same; left out otherwise (the k-th row bearing a name has the k-th array).
+  if (!r.HistoryArrays.empty()) {
+    out += ",\"history\":[";
+    for (std::size_t i = 0; i < r.HistoryArrays.size(); ++i) {
+      if (i) out.push_back(',');
+      AppendNumber(out, r.HistoryArrays[i]);
+    }
+    out.push_back(']');
+  }
   // Per baseline, null when this export knows no movement against it.
   out += ",\"move\":[";
   for (std::size_t b = 0; b < kBaselineCount; ++b) {

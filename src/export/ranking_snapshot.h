@@ -57,6 +57,9 @@ struct ExportRanking {
   std::array<std::string, ranking::kGridColumnCount> Columns;  // the grid's header row
   bool TiesByProgress = false;  // the tie-breaker is the level-progress counter, else the level
   std::vector<ExportRow> Rows;
+  // Per row, which of its shown name's arrays in history/<Index>.json is its own (-1 for none);
+  // empty where that is simply the k-th for the k-th row bearing the name (HistoryArraysOfRows).
+  std::vector<int> HistoryArrays;
 };
 
 struct ExportSnapshot {

@@ -486,15 +486,20 @@ def check_chart(driver, base, web, expected):
     on the first listed day, says the rank now and the best with its day, reads out each day on the
     arrow keys and under the pointer, and the back button closes it without leaving the page."""
     history = json.loads((web / "history" / "0.json").read_text(encoding="utf-8"))
-    times, entries = history["times"], expected.rankings[0]["entries"]
+    entries = expected.rankings[0]["entries"]
     names = [e["name"] for e in entries]
+    # The file holds the days before today's; the page adds today's from its data.
+    times = history["times"] + [expected.data["computedAtLocal"][:16]]
+
+    def series_of(i):
+        return history["rows"][names[i]][0] + [entries[i]["rank"]] if names[i] in history["rows"] else None
 
     def late_with_gap(i):
-        series = history["rows"].get(names[i], [None])[0]
+        series = series_of(i)
         start = next((k for k, v in enumerate(series or []) if v), None)
         return series and names.count(names[i]) == 1 and start and 0 in series[start:]
     i = next(i for i in range(len(entries)) if late_with_gap(i))
-    series = history["rows"][names[i]][0]
+    series = series_of(i)
     start = next(k for k, v in enumerate(series) if v)
     gap = next(k for k in range(start, len(series)) if not series[k])
     driver.get(base + "index.html")
@@ -543,6 +548,48 @@ def check_chart(driver, base, web, expected):
     settle(driver)
     state = driver.execute_script("return [document.getElementById('history').open, history.state, window.sameDocument === true]")
     check(state == [False, None, True], "the close button closes it and takes its entry back: %r" % state)
+
+
+def check_chart_from_older_file(driver, base, web, expected):
+    """The history files hold the days before today's, written once a day; today's point is the
+    row's rank in the page's data. With a file a day old (an export that stopped before it, or a
+    server's cache), the chart still ends on the rank now at the data's time; a file that holds a
+    point of today's day already gives way to the data's."""
+    now = expected.data["computedAtLocal"][:16]
+    for r, older in ((4, "a day old"), (5, "with today's day")):
+        path = web / "history" / ("%d.json" % r)
+        original = path.read_bytes()
+        history = json.loads(original)
+        entries = expected.rankings[r]["entries"]
+        names = [e["name"] for e in entries]
+        i = next(i for i in range(3, 10) if names.count(names[i]) == 1 and names[i] in history["rows"])
+        ranks = history["rows"][names[i]][0]
+        if older == "a day old":
+            history["times"], ranks = history["times"][:-1], ranks[:-1]
+        else:
+            history["times"], ranks = history["times"] + [now[:11] + "09:00"], ranks + [entries[i]["rank"] + 7]
+        history["rows"] = {names[i]: [ranks]}
+        try:
+            path.write_text(json.dumps(history, ensure_ascii=False), encoding="utf-8")
+            driver.get(base + "index.html#r=%d" % r)
+            wait_ready(driver)
+            driver.find_element(By.CSS_SELECTOR, "#rows tr.item[data-r='%d'][data-i='%d'] .who" % (r, i)).click()
+            WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.CSS_SELECTOR, "#chart svg"))
+            days = [t for t in history["times"] if t[:10] < now[:10]] + [now]
+            series = ranks[:len(days) - 1] + [entries[i]["rank"]]
+            readout = text_of(driver, "#chart .readout")
+            check(readout == day_text(now, entries[i]["rank"]), "%s: the chart ends on the rank now: %r" % (older, readout))
+            summary = text_of(driver, "#chart .summary")
+            check(summary == chart_summary(days, series), "%s: chart summary %r, expected %r" % (older, summary, chart_summary(days, series)))
+            chart = driver.find_element(By.CSS_SELECTOR, "#chart svg")
+            driver.execute_script("arguments[0].focus()", chart)
+            ActionChains(driver).send_keys(Keys.ARROW_LEFT).perform()
+            readout = text_of(driver, "#chart .readout")
+            check(readout == day_text(days[-2], series[-2]), "%s: the day before reads %r" % (older, readout))
+            driver.find_element(By.ID, "history-close").click()
+            settle(driver)
+        finally:
+            path.write_bytes(original)
 
 
 def view_of(driver):
@@ -1008,6 +1055,7 @@ def main():
         check_status_lines(driver, base)
         check_keyboard_scroll(driver, base)
         check_chart(driver, base, web, expected)
+        check_chart_from_older_file(driver, base, web, expected)
         check_shared_views(driver, base, expected)
         check_updated_ago(driver, base)
         check_update_in_place(driver, base, web)

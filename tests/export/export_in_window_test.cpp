@@ -254,9 +254,9 @@ TEST(ExportInWindow, OneComputationAtAWrongClockTimeCostsOnlyItself) {
     EXPECT_EQ(baseline("previous"), "2026-12-10T06:00:41+08:00");
     EXPECT_EQ(baseline("oneDay"), "2026-12-10T06:00:41+08:00");
     EXPECT_EQ(baseline("sevenDays"), "2026-12-04T06:00:41+08:00");
-    const auto history = web::ParseJson(w.f.files.Text("web/history/0.json"));
-    ASSERT_TRUE(history.has_value());
-    EXPECT_EQ(history->Member("times")->items.size(), 11u);
+    const auto chart = testing::PageChart(w.f.files.Text("web/rankings-data.js"), w.f.files.Text("web/history/0.json"), 0, 0);
+    ASSERT_TRUE(chart.has_value());
+    EXPECT_EQ(chart->Times.size(), 11u);
   }
 }
 

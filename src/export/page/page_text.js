@@ -74,6 +74,24 @@ var KelvashText = (function () {
     for (var k = 0; k < ranks.length; k++) if (ranks[k] > 0) return k;
     return ranks.length;
   }
+  // A row's days for its chart: those of its history file before the data's own day (the file
+  // holds the days before the newest computation's, and may be a day older than the data), then
+  // the data's computation with the row's rank now. The k-th array of a name is its row's; one
+  // missing, or without one rank per day, stands for days off the list.
+  function chartSeries(file, name, k, now, rank) {
+    var times = [], ranks = [];
+    var days = file && file.times instanceof Array ? file.times : [];
+    var rows = file && file.rows && Object.prototype.hasOwnProperty.call(file.rows, name) ? file.rows[name] : null;
+    var own = rows instanceof Array && rows[k] instanceof Array && rows[k].length === days.length ? rows[k] : null;
+    for (var d = 0; d < days.length; d++) {
+      if (String(days[d]).slice(0, 10) >= now.slice(0, 10)) continue;
+      times.push(String(days[d]));
+      ranks.push(own && own[d] > 0 ? own[d] : 0);
+    }
+    times.push(now);
+    ranks.push(rank);
+    return { times: times, ranks: ranks };
+  }
   // 现在第 12 名 · 最好第 3 名 (2026-12-01) / 现在未上榜 · ...
   function chartSummary(times, ranks) {
     var best = 0, when = '';
@@ -144,7 +162,7 @@ var KelvashText = (function () {
 
   return { moveCell: moveCell, valueText: valueText, exactText: exactText, countText: countText,
            searchCountText: searchCountText, basisText: basisText, widest: widest, asSmall: asSmall, tieText: tieText,
-           columnWidths: columnWidths, firstListed: firstListed, chartSummary: chartSummary, dayText: dayText,
+           columnWidths: columnWidths, firstListed: firstListed, chartSeries: chartSeries, chartSummary: chartSummary, dayText: dayText,
            addressOf: addressOf, readAddress: readAddress, agoText: agoText };
 })();
 if (typeof module === 'object' && module.exports) module.exports = KelvashText;

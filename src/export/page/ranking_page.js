@@ -614,9 +614,8 @@
       return;
     }
     historyNote.textContent = '\u6b63\u5728\u52a0\u8f7d\u2026';  // 正在加载…
-    // The k-th row with a name holds that name's k-th history.
-    var k = 0;
-    for (var j = 0; j < i; j++) if (R.name[j] === name) k++;
+    // The k-th row with a name holds that name's k-th history, unless the data says which.
+    var k = R.history ? R.history[i] : nthOf(r, i), rank = R.rank[i], now = data.computed[1].slice(0, 16);
     if (!histories[r]) {
       histories[r] = fetch('history/' + r + '.json', { cache: 'no-cache' }).then(function (response) {
         if (!response.ok) throw new Error(String(response.status));
@@ -625,18 +624,11 @@
     }
     histories[r].then(function (history) {
       if ($('history-title').textContent !== name + ' \u00b7 ' + R.caption) return;  // another row opened since
-      var ranks = history.rows && history.rows[name] && history.rows[name][k];
-      if (!ranks || !history.times || ranks.length !== history.times.length) {
-        historyNote.textContent = '\u6682\u65e0\u5386\u53f2\u8bb0\u5f55';  // 暂无历史记录
-        return;
-      }
-      var start = KelvashText.firstListed(ranks);
-      if (start >= ranks.length) {
-        historyNote.textContent = '\u6682\u65e0\u5386\u53f2\u8bb0\u5f55';  // 暂无历史记录
-        return;
-      }
-      historyNote.textContent = history.times[start].slice(0, 10) + ' \u2013 ' + history.times[history.times.length - 1].slice(0, 10);
-      drawChart(history.times, ranks);
+      // The file holds the days before today's; today's point is the row itself.
+      var series = KelvashText.chartSeries(history, name, k, now, rank);
+      var start = KelvashText.firstListed(series.ranks);
+      historyNote.textContent = series.times[start].slice(0, 10) + ' \u2013 ' + series.times[series.times.length - 1].slice(0, 10);
+      drawChart(series.times, series.ranks);
     }, function () {
       delete histories[r];
       historyNote.textContent = '\u6682\u65f6\u65e0\u6cd5\u52a0\u8f7d\u5386\u53f2\u8d70\u52bf';  // 暂时无法加载历史走势

@@ -118,3 +118,33 @@ test('a tie-breaker\'s line, and the column room it needs in its smaller type', 
   assert.equal(text.columnWidths('2000', '500\u4e07', '\u25b21895', '150'),
     '--rank:2.6em;--value:3.0em;--move:3.6em;--value-n:2.0em');
 });
+
+test('a chart\'s days: the history file\'s before the data\'s day, then the row\'s rank now', () => {
+  const now = '2026-12-16 14:00';
+  const file = {
+    times: ['2026-12-13 23:00', '2026-12-14 23:00', '2026-12-15 23:00'],
+    rows: { A: [[5, 4, 3], [0, 9, 8]], B: [[], [1, 2, 3]], C: [[1, 2]] },
+  };
+  const days = file.times.concat([now]);
+  const cases = [
+    // name, k, rank now, ranks drawn
+    ['A', 0, 2, days, [5, 4, 3, 2]],
+    ['A', 1, 7, days, [0, 9, 8, 7]],
+    ['B', 0, 4, days, [0, 0, 0, 4]],  // a row never listed on the file's days
+    ['B', 1, 4, days, [1, 2, 3, 4]],
+    ['C', 0, 1, days, [0, 0, 0, 1]],  // not one rank per day
+    ['D', 0, 6, days, [0, 0, 0, 6]],  // listed only today
+    ['constructor', 0, 6, days, [0, 0, 0, 6]],
+  ];
+  for (const [name, k, rank, times, ranks] of cases) {
+    assert.deepEqual(text.chartSeries(file, name, k, now, rank), { times, ranks }, name + k);
+  }
+  // A file a day older than the data: its days, then today; one that holds today's day already
+  // (an older layout, or an export that stopped before the data): the data's point instead.
+  const dayOld = { times: file.times.slice(0, 2), rows: { A: [[5, 4]] } };
+  assert.deepEqual(text.chartSeries(dayOld, 'A', 0, now, 2),
+    { times: ['2026-12-13 23:00', '2026-12-14 23:00', now], ranks: [5, 4, 2] });
+  const withToday = { times: file.times.concat(['2026-12-16 13:00']), rows: { A: [[5, 4, 3, 9]] } };
+  assert.deepEqual(text.chartSeries(withToday, 'A', 0, now, 2), { times: days, ranks: [5, 4, 3, 2] });
+  assert.deepEqual(text.chartSeries(null, 'A', 0, now, 2), { times: [now], ranks: [2] });
+});
