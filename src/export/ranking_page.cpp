@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "export/gbk_decoder.h"
+#include "export/history_time.h"
 #include "export/page/ranking_page_css.h"
 #include "export/page/ranking_page_html.h"
 #include "export/text_bytes.h"
@@ -172,6 +173,13 @@ std::string ValueText(std::uint32_t value) {
          (unit == 8 ? "\xE4\xBA\xBF" : "\xE4\xB8\x87");  // 亿, 万
 }
 
+std::string NextComputationText(const platform::LocalDateTime& computed, const platform::LocalDateTime& next) {
+  const std::string minute = platform::FormatDateTime(next).substr(0, 16);
+  // 下次更新
+  return "\xE4\xB8\x8B\xE6\xAC\xA1\xE6\x9B\xB4\xE6\x96\xB0 " +
+         (UtcSeconds(next) - UtcSeconds(computed) < 24 * 60 * 60 ? minute.substr(11) : minute.substr(5));
+}
+
 std::string ExactValueText(std::uint32_t value) {
   const std::string digits = std::to_string(value);
   std::string out;
@@ -267,6 +275,13 @@ void RenderRankingPage(const ExportSnapshot& snapshot, std::string& out) {
       out += HtmlEscape(DecodeGbkToUtf8(ranking::kStatusLastComputedPrefix));
       out += "<time datetime=\"" + HtmlEscape(platform::FormatIso8601(snapshot.Info.ComputedAt)) + "\">" +
              HtmlEscape(platform::FormatDateTime(snapshot.Info.ComputedAt)) + "</time>";
+    } else if (name == "next") {
+      // Its own line under the time, laid out from the start and shown by the script while the
+      // time is still to come.
+      if (snapshot.Info.NextComputation) {
+        out += "<p class=\"time pending\" id=\"next\">" +
+               HtmlEscape(NextComputationText(snapshot.Info.ComputedAt, *snapshot.Info.NextComputation)) + "</p>\n";
+      }
     } else if (name == "baseline-chooser") {
       AppendBaselineChooser(out, snapshot);
     } else if (name == "baseline-sentence") {

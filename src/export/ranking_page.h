@@ -31,6 +31,10 @@ void RenderRankingData(const ExportSnapshot& snapshot, std::string& out);
 // script (page_text.js) writes the same texts for the rows it builds.
 std::string ValueText(std::uint32_t value);
 std::string ExactValueText(std::uint32_t value);
+// The line under the computation's time that says when the plug-in's schedule computes next
+// (UTF-8): 下次更新 06:00 when that is within a day of the computation, else with the date,
+// 下次更新 12-20 06:00. The page's script writes the same (page_text.js) and shows it until then.
+std::string NextComputationText(const platform::LocalDateTime& computed, const platform::LocalDateTime& next);
 // What a ranking calls its tie-breaker on a row (进度, the level-progress counter, or Lv), and the
 // row's line under its value that shows it: 进度 123, Lv 150.
 std::string_view TieLabel(const ExportRanking& r);

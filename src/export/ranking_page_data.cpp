@@ -155,6 +155,14 @@ void RenderRankingData(const ExportSnapshot& snapshot, std::string& out) {
   out.push_back(',');
   AppendScriptString(out, platform::FormatDateTime(snapshot.Info.ComputedAt));
   out.push_back(']');
+  // When the plug-in's schedule computes next, the same two ways; absent without a schedule.
+  if (snapshot.Info.NextComputation) {
+    out += ",\"next\":[";
+    AppendScriptString(out, platform::FormatIso8601(*snapshot.Info.NextComputation));
+    out.push_back(',');
+    AppendScriptString(out, platform::FormatDateTime(*snapshot.Info.NextComputation).substr(0, 16));
+    out.push_back(']');
+  }
   out += ",\"times\":[";
   for (std::size_t b = 0; b < kBaselineCount; ++b) {
     if (b) out.push_back(',');

@@ -21,6 +21,8 @@ struct ExportInfo {
   std::int32_t MaxLevel = 0;
   std::int32_t MaxCount = 0;
   std::string Title = "\xE6\x8E\x92\xE8\xA1\x8C\xE6\xA6\x9C";  // UTF-8 "排行榜", or [Export] Title=
+  // When the plug-in's schedule computes next; nullopt when no schedule is on, or none is known.
+  std::optional<platform::LocalDateTime> NextComputation = std::nullopt;
 };
 
 // What a row's movement is measured against: the previous computation, the newest computation at

@@ -81,6 +81,8 @@ ExportSnapshot MakeSnapshot(std::size_t count) {
                             platform::LocalDateTime{2026, 12, 15, 14, 0, 0, 480},
                             platform::LocalDateTime{2026, 12, 9, 14, 0, 0, 480}};
   snapshot.DefaultBaseline = Baseline::OneDay;
+  // Computed every hour by the plug-in's schedule.
+  snapshot.Info.NextComputation = platform::LocalDateTime{2026, 12, 16, 15, 0, 0, 480};
   const char* const jobs[] = {"\xE6\x88\x98\xE5\xA3\xAB", "\xE6\xB3\x95\xE5\xB8\x88", "\xE9\x81\x93\xE5\xA3\xAB"};
   const char* const genders[] = {"\xE7\x94\xB7", "\xE5\xA5\xB3"};
   std::mt19937_64 rng(2026);

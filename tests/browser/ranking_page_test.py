@@ -696,17 +696,42 @@ def check_shared_views(driver, base, expected):
 
 
 def check_updated_ago(driver, base):
-    """The header says how long ago the rankings were computed, by the reader's clock."""
-    for now, words in (("2026-12-16T06:05:30Z", "5 \u5206\u949f\u524d"), ("2026-12-16T09:00:00Z", "3 \u5c0f\u65f6\u524d")):
-        script = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
-            "source": "Date.now = function () { return Date.parse('%s'); };" % now})
-        try:
-            driver.get(base + "index.html")
-            wait_ready(driver)
-            ago = text_of(driver, "#ago")
-            check(ago == "\u00b7 \u66f4\u65b0\u4e8e " + words, "at %s the header says %r" % (now, ago))
-        finally:
-            driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script["identifier"]})
+    """The header says how long ago the rankings were computed, by the reader's clock, and on the
+    line under it when the schedule computes next (15:00 in the fixture) until that time has come;
+    nothing moves meanwhile, at a phone's width and a desktop's."""
+    NEXT = "\u4e0b\u6b21\u66f4\u65b0 15:00"
+    shifts = ("window.shifts = 0; new PerformanceObserver(function (list) { list.getEntries().forEach("
+              "function (e) { window.shifts += e.value; }); }).observe({type: 'layout-shift', buffered: true});")
+    for width in (360, 1366):
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": width, "height": 740, "deviceScaleFactor": 1, "mobile": width < 1000})
+        for now, words, next_shown in (("2026-12-16T06:05:30Z", "5 \u5206\u949f\u524d", True),
+                                       ("2026-12-16T06:59:59Z", "59 \u5206\u949f\u524d", True),
+                                       ("2026-12-16T07:00:00Z", "1 \u5c0f\u65f6\u524d", False),
+                                       ("2026-12-16T09:00:00Z", "3 \u5c0f\u65f6\u524d", False)):
+            script = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+                "source": "Date.now = function () { return Date.parse('%s'); }; %s" % (now, shifts)})
+            try:
+                driver.get(base + "index.html")
+                wait_ready(driver)
+                tabs_before = driver.execute_script("return document.getElementById('tabs').getBoundingClientRect().top")
+                settle(driver)
+                where = "at %d px, %s" % (width, now)
+                ago = text_of(driver, "#ago")
+                check(ago == "\u00b7 \u66f4\u65b0\u4e8e " + words, "%s the header says %r" % (where, ago))
+                state = driver.execute_script(
+                    "var n = document.getElementById('next'), s = n && getComputedStyle(n);"
+                    "return n && [n.textContent, s.visibility, n.getBoundingClientRect().height,"
+                    " n.scrollWidth <= n.clientWidth, document.querySelectorAll('.time').length]")
+                check(state is not None and state[0] == NEXT and state[2] > 10 and state[3] and state[4] == 2,
+                      "%s: the next computation's line %r" % (where, state))
+                check(state is not None and (state[1] == "visible") == next_shown,
+                      "%s: the next computation %s" % (where, "shown" if next_shown else "no longer said once due"))
+                moved = driver.execute_script("return [window.shifts, document.getElementById('tabs').getBoundingClientRect().top]")
+                check(moved == [0, tabs_before], "%s: nothing moves once the data is in: %r, tabs at %r" % (where, moved, tabs_before))
+            finally:
+                driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script["identifier"]})
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
 def check_update_in_place(driver, base, web):

@@ -279,5 +279,22 @@ TEST(RankingPage, ValuesInWanAndYiCutToFourDigits) {
   }
 }
 
+// As the script's own test: the time alone within a day of the computation, else with its date.
+TEST(RankingPage, TheNextComputationsLine) {
+  const platform::LocalDateTime computed{2026, 12, 16, 14, 0, 0, 480};
+  const struct {
+    platform::LocalDateTime next;
+    const char* line;
+  } cases[] = {
+      {{2026, 12, 16, 15, 0, 0, 480}, "下次更新 15:00"},
+      {{2026, 12, 17, 13, 59, 59, 480}, "下次更新 13:59"},
+      {{2026, 12, 17, 14, 0, 0, 480}, "下次更新 12-17 14:00"},
+      // A day of 25 hours: the offset counts.
+      {{2026, 12, 17, 14, 30, 0, 540}, "下次更新 14:30"},
+      {{2027, 1, 3, 6, 0, 0, 480}, "下次更新 01-03 06:00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NextComputationText(computed, c.next), c.line) << c.line;
+}
+
 }  // namespace
 }  // namespace kelvash::web

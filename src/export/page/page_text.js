@@ -149,6 +149,16 @@ var KelvashText = (function () {
     return '\u66f4\u65b0\u4e8e ' + text;  // 更新于
   }
 
+  // 下次更新 06:00: when the plug-in's schedule computes next (the data's next, ISO 8601 and the
+  // server's local minute), with its date when that is a day or more after the computation; ''
+  // once the time has come, as the new rankings may be late or not come at all.
+  function nextText(computed, next, now) {
+    var at = next ? Date.parse(next[0]) : NaN;
+    if (isNaN(at) || now >= at) return '';
+    var soon = at - Date.parse(computed) < 24 * 3600000;
+    return '\u4e0b\u6b21\u66f4\u65b0 ' + next[1].slice(soon ? 11 : 5, 16);  // 下次更新
+  }
+
   // The sentence under the tools: against which computation the movement is measured (its time
   // when known), or that there is nothing to compare with yet; and what the climbers view holds.
   function basisText(measured, baseline, time, climbersShown) {
@@ -163,6 +173,6 @@ var KelvashText = (function () {
   return { moveCell: moveCell, valueText: valueText, exactText: exactText, countText: countText,
            searchCountText: searchCountText, basisText: basisText, widest: widest, asSmall: asSmall, tieText: tieText,
            columnWidths: columnWidths, firstListed: firstListed, chartSeries: chartSeries, chartSummary: chartSummary, dayText: dayText,
-           addressOf: addressOf, readAddress: readAddress, agoText: agoText };
+           addressOf: addressOf, readAddress: readAddress, agoText: agoText, nextText: nextText };
 })();
 if (typeof module === 'object' && module.exports) module.exports = KelvashText;

@@ -647,12 +647,24 @@
     computed.setAttribute('datetime', data.computed[0]);
     computed.textContent = data.computed[1];
   }
-  // 更新于 5 分钟前, kept current while the page is open.
+  // 更新于 5 分钟前, kept current while the page is open; and 下次更新 06:00 while that is to come,
+  // on the line the export laid out for it (one the script adds, when newer data has a schedule
+  // that the page had not, comes with the update).
   var ago = $('ago');
   function sayAgo() {
-    var at = data.computed ? Date.parse(data.computed[0]) : NaN;
-    ago.textContent = isNaN(at) ? '' : '\u00b7 ' + KelvashText.agoText(at, Date.now());
+    var now = Date.now(), at = data.computed ? Date.parse(data.computed[0]) : NaN;
+    ago.textContent = isNaN(at) ? '' : '\u00b7 ' + KelvashText.agoText(at, now);
     ago.className = '';
+    var next = $('next'), text = data.computed ? KelvashText.nextText(data.computed[0], data.next, now) : '';
+    if (!next && text) {
+      next = document.createElement('p');
+      next.id = 'next';
+      var line = document.querySelector('.time');
+      line.parentNode.insertBefore(next, line.nextSibling);
+    }
+    if (!next) return;
+    if (text) next.textContent = text;
+    next.className = text ? 'time' : 'time pending';
   }
   sayAgo();
   setInterval(sayAgo, 30000);

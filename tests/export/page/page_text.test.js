@@ -148,3 +148,22 @@ test('a chart\'s days: the history file\'s before the data\'s day, then the row\
   assert.deepEqual(text.chartSeries(withToday, 'A', 0, now, 2), { times: days, ranks: [5, 4, 3, 2] });
   assert.deepEqual(text.chartSeries(null, 'A', 0, now, 2), { times: [now], ranks: [2] });
 });
+
+test('when the schedule computes next, until that time has come', () => {
+  const computed = '2026-12-16T14:00:00+08:00', at = Date.parse(computed), hour = 3600000;
+  const soon = ['2026-12-16T15:00:00+08:00', '2026-12-16 15:00'];
+  const tomorrow = ['2026-12-17T06:00:00+08:00', '2026-12-17 06:00'];
+  const days = ['2026-12-20T18:00:00+08:00', '2026-12-20 18:00'];
+  const cases = [
+    [soon, at, '\u4e0b\u6b21\u66f4\u65b0 15:00'],
+    [soon, at + hour - 1, '\u4e0b\u6b21\u66f4\u65b0 15:00'],
+    [soon, at + hour, ''],  // due: the new rankings may be late, or not come at all
+    [soon, at + 5 * hour, ''],
+    [tomorrow, at + 2 * hour, '\u4e0b\u6b21\u66f4\u65b0 06:00'],
+    [['2026-12-17T14:00:00+08:00', '2026-12-17 14:00'], at, '\u4e0b\u6b21\u66f4\u65b0 12-17 14:00'],
+    [days, at + 30 * hour, '\u4e0b\u6b21\u66f4\u65b0 12-20 18:00'],
+    [undefined, at, ''],
+    [['not a time', '2026-12-16 15:00'], at, ''],
+  ];
+  for (const [next, now, words] of cases) assert.equal(text.nextText(computed, next, now), words, JSON.stringify([next, now - at]));
+});
