@@ -550,6 +550,28 @@ def check_chart(driver, base, web, expected):
     check(state == [False, None, True], "the close button closes it and takes its entry back: %r" % state)
 
 
+def check_chart_value_line(driver, base, web, expected):
+    """The chart's line under its title gives the row's rank and exact value, and the tie-breaker
+    where the list shows it under the value (进度 for the level rankings, Lv for the others)."""
+    ties = json.loads((web / "expected-ties.json").read_text(encoding="utf-8"))
+    for r in (0, 7):
+        entries = expected.rankings[r]["entries"]
+        tied = next(i for i in range(16) if ties[r][i])
+        untied = next(i for i in range(16) if not ties[r][i])
+        for i in (tied, untied):
+            driver.get(base + "index.html#r=%d" % r)
+            wait_ready(driver)
+            driver.find_element(By.CSS_SELECTOR, "#rows tr.item[data-r='%d'][data-i='%d'] .who" % (r, i)).click()
+            WebDriverWait(driver, 10).until(lambda d: d.execute_script("return document.getElementById('history').open"))
+            line = text_of(driver, "#history-value")
+            want = "\u7b2c %d \u540d \u00b7 %s %s" % (entries[i]["rank"], expected.rankings[r]["valueHeader"],
+                                                         "{:,}".format(entries[i]["value"]))
+            want += " \u00b7 " + ties[r][i] if ties[r][i] else ""
+            check(line == want, "ranking %d row %d: the chart's value line %r, expected %r" % (r, i, line, want))
+            driver.find_element(By.ID, "history-close").click()
+            settle(driver)
+
+
 def check_chart_from_older_file(driver, base, web, expected):
     """The history files hold the days before today's, written once a day; today's point is the
     row's rank in the page's data. With a file a day old (an export that stopped before it, or a
@@ -1081,6 +1103,7 @@ def main():
         check_keyboard_scroll(driver, base)
         check_chart(driver, base, web, expected)
         check_chart_from_older_file(driver, base, web, expected)
+        check_chart_value_line(driver, base, web, expected)
         check_shared_views(driver, base, expected)
         check_updated_ago(driver, base)
         check_update_in_place(driver, base, web)

@@ -602,8 +602,10 @@
     shownRow = [r, i];
     $('history-title').textContent = name + ' \u00b7 ' + R.caption;
     chart.textContent = '';
-    // 等级 150 · 第 3 名: the row's exact value beside its rank
-    $('history-value').textContent = '\u7b2c ' + R.rank[i] + ' \u540d \u00b7 ' + R.columns[4] + ' ' + KelvashText.exactText(R.value[i]);
+    // 第 3 名 · 等级 150: the row's exact value beside its rank, and what orders it among equal
+    // values where the list shows that (· 进度 5874)
+    $('history-value').textContent = '\u7b2c ' + R.rank[i] + ' \u540d \u00b7 ' + R.columns[4] + ' ' + KelvashText.exactText(R.value[i]) +
+        (R.tie && R.tie[i] >= 0 ? ' \u00b7 ' + KelvashText.tieText(R.tieLabel, R.tie[i]) : '');
     if (!dialog.open) {
       writeAddress();  // the entry under the chart's names the view it goes back to
       history.pushState({ chart: true }, '', location.href);
