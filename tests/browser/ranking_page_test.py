@@ -41,15 +41,35 @@ VALUE = "\u6570\u503c"  # 数值
 MOVE = "\u5347\u964d"  # 升降
 
 
-def zh_value(v):
-    """A value as a Chinese reader reads it: 9999, 1.234万, 572万, 1.234亿 (first four digits, cut)."""
+def zh_value(v, digits=4):
+    """A value as a Chinese reader reads it: 9999, 1.234万, 572万, 1.234亿 (first four digits, or
+    `digits`, cut)."""
     if v < 10000:
         return str(v)
     unit, sign = (10 ** 8, "\u4ebf") if v >= 10 ** 8 else (10 ** 4, "\u4e07")
     whole = v // unit
-    decimals = max(0, 4 - len(str(whole)))
+    decimals = max(0, digits - len(str(whole)))
     fraction = str(v % unit).zfill(len(str(unit)) - 1)[:decimals].rstrip("0")
     return str(whole) + ("." + fraction if fraction else "") + sign
+
+
+def zh_values(values):
+    """A ranking's values as its rows show them: where neighbours look alike in four digits but
+    differ, their run shows the digits that tell its values apart."""
+    shown = [zh_value(v) for v in values]
+    start = 0
+    while start < len(values):
+        end = start + 1
+        while end < len(values) and shown[end] == shown[start]:
+            end += 1
+        need = 4
+        for a, b in zip(values[start:end], values[start + 1:end]):
+            if a != b:
+                need = max(need, next(d for d, (x, y) in enumerate(zip(str(a), str(b))) if x != y) + 1)
+        for k in range(start, end):
+            shown[k] = zh_value(values[k], need)
+        start = end
+    return shown
 
 
 def check(condition, message):
@@ -105,9 +125,11 @@ def rendered_rows(driver):
         document.querySelectorAll('#rows tr.item').forEach(function (tr) {
           var cells = [];
           for (var c = 0; c < tr.cells.length; c++) {
-            // The value without the tie-breaker's line under it (tie_lines reads that).
-            var who = tr.cells[c].querySelector('.who'), td = tr.cells[c];
-            cells.push(who ? who.textContent : td.classList.contains('value') ? td.firstChild.nodeValue : td.textContent);
+            // The value without the tie-breaker's line under it (tie_lines reads that), with all
+            // its digits, also those a phone leaves out.
+            var who = tr.cells[c].querySelector('.who'), td = tr.cells[c], value = '';
+            td.childNodes.forEach(function (n) { if (!(n.classList && n.classList.contains('tie'))) value += n.textContent; });
+            cells.push(who ? who.textContent : td.classList.contains('value') ? value : td.textContent);
           }
           out.push([Number(tr.getAttribute('data-r')), Number(tr.getAttribute('data-i')), cells,
                     tr.querySelector('td.value').title]);
@@ -147,10 +169,11 @@ class Expected:
         self.data = json.loads((web / "rankings.json").read_text(encoding="utf-8"))
         self.moves = json.loads((web / "expected-moves.json").read_text(encoding="utf-8"))
         self.rankings = self.data["rankings"]
+        self.values = [zh_values([e["value"] for e in r["entries"]]) for r in self.rankings]
 
     def row(self, r, i, baseline):
         e = self.rankings[r]["entries"][i]
-        return [str(e["rank"]), e["name"], e["profession"], e["gender"], zh_value(e["value"]), self.moves[r][i][baseline]]
+        return [str(e["rank"]), e["name"], e["profession"], e["gender"], self.values[r][i], self.moves[r][i][baseline]]
 
     def check_rows(self, rows, baseline, what):
         check(len(rows) > 0, "%s: rows are shown" % what)
@@ -797,14 +820,23 @@ def check_update_in_place(driver, base, web):
 
 def tie_lines(driver):
     """The full ranking's rows in sight: (row index, rank, value, the line under the value or "",
-    whether that line is whole, the row's height)."""
+    whether that line is whole, the row's height, the value as shown, whether it is whole, the exact
+    value shown whole under the name or "")."""
     return driver.execute_script(
         """
         return [].map.call(document.querySelectorAll('#rows tr.item'), function (tr) {
           var value = tr.querySelector('td.value'), tie = value.querySelector('.tie');
+          // The value as shown (a phone leaves out the digits past four), and the exact value
+          // under the name where that is shown, whole.
+          var shown = '', exact = tr.querySelector('.exact'), name = tr.querySelector('td.name').getBoundingClientRect();
+          value.childNodes.forEach(function (n) {
+            if (n.nodeType === 3 || (n.classList.contains('more') && getComputedStyle(n).display !== 'none')) shown += n.textContent;
+          });
+          var under = exact && exact.getClientRects().length && exact.getBoundingClientRect().right <= name.right
+              ? exact.textContent.replace(/ \u00b7 $/, '') : '';
           return [Number(tr.getAttribute('data-i')), tr.querySelector('td.rank').textContent, value.title,
                   tie ? tie.textContent : '', !tie || (tie.scrollWidth <= tie.clientWidth && value.scrollWidth <= value.clientWidth),
-                  tr.getBoundingClientRect().height];
+                  tr.getBoundingClientRect().height, shown, value.scrollWidth <= value.clientWidth, under];
         });""")
 
 
@@ -825,12 +857,12 @@ def check_ties(driver, base, web):
                 still(driver)
                 rows = tie_lines(driver)
                 where = "at %d px, ranking %d, scrolled to %d" % (width, r, y)
-                wrong = [(i, tie) for i, _, _, tie, _, _ in rows if tie != ties[r][i]]
+                wrong = [(row[0], row[3]) for row in rows if row[3] != ties[r][row[0]]]
                 check(rows and not wrong, "%s: the tie-breakers under the values %r" % (where, wrong[:5]))
                 check(all(t == "" or t.startswith(label) for t in ties[r]), "ranking %d's tie-breaker is %r" % (r, label))
-                cut = [tie for _, _, _, tie, whole, _ in rows if not whole]
+                cut = [row[3] for row in rows if not row[4]]
                 check(not cut, "%s: tie-breakers cut %r" % (where, cut[:5]))
-                heights = {h for *_, h in rows}
+                heights = {row[5] for row in rows}
                 check(heights == {48}, "%s: every row 48 px high: %r" % (where, heights))
                 decided, unexplained = 0, []
                 for a, b in zip(rows, rows[1:]):
@@ -843,6 +875,16 @@ def check_ties(driver, base, web):
                         unexplained.append((a[:4], b[:4]))
                 check(decided > 0, "%s: the fixture has equal values told apart by the tie-breaker" % where)
                 check(not unexplained, "%s: ranks of equal values not explained %r" % (where, unexplained[:3]))
+                # Equal values look alike; neighbours whose values differ but look alike in 万 or 亿
+                # with four digits show more digits, or on a phone their exact values on the row.
+                alike = [(a[0], a[6], a[2], a[8], b[2], b[8]) for a, b in zip(rows, rows[1:]) if b[0] == a[0] + 1 and
+                         (a[6] != b[6] if a[2] == b[2] else a[6] == b[6] and (a[8] != a[2] or b[8] != b[2]))]
+                check(not alike, "%s: neighbours that look alike but differ, or the reverse %r" % (where, alike[:3]))
+                told = sum(1 for a, b in zip(rows, rows[1:]) if b[0] == a[0] + 1 and a[2] != b[2]
+                           and zh_value(int(a[2].replace(",", ""))) == zh_value(int(b[2].replace(",", ""))))
+                check(told > 0, "%s: the fixture has neighbours whose four digits look alike" % where)
+                cut = [row[6] for row in rows if not row[7]]
+                check(not cut, "%s: values cut %r" % (where, cut[:5]))
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 

@@ -43,6 +43,13 @@
     tr.appendChild(td);
     return td;
   }
+  // Per ranking, the rows whose values need more than four digits to tell them from their
+  // neighbours' (KelvashText.valueDigits), found the first time one of its rows is shown.
+  var moreDigits = [];
+  function digitsOf(r, i) {
+    if (!moreDigits[r]) moreDigits[r] = KelvashText.valueDigits(ranking(r).value);
+    return moreDigits[r][i];
+  }
   function moveOf(r, i) {
     var moves = ranking(r).move[state.baseline];
     return KelvashText.moveCell(moves ? moves[i] : false);
@@ -62,13 +69,30 @@
     who.textContent = R.name[i];
     var sub = document.createElement('span');
     sub.className = 'sub';
-    sub.textContent = texts[R.job[i]] + ' ' + texts[R.sex[i]];
+    var digits = digitsOf(r, i);
+    // On a phone, a value that four digits do not tell from its neighbours' exactly, under the name.
+    if (digits) {
+      var exact = document.createElement('span');
+      exact.className = 'exact';
+      exact.textContent = KelvashText.exactText(R.value[i]) + ' \u00b7 ';
+      sub.appendChild(exact);
+    }
+    sub.appendChild(document.createTextNode(texts[R.job[i]] + ' ' + texts[R.sex[i]]));
     name.appendChild(who);
     name.appendChild(sub);
     tr.appendChild(name);
     cell(tr, 'job', texts[R.job[i]]);
     cell(tr, 'sex', texts[R.sex[i]]);
-    var value = cell(tr, 'num value', KelvashText.valueText(R.value[i]));
+    var parts = KelvashText.valueParts(R.value[i], digits);
+    var value = cell(tr, 'num value', parts[1] ? parts[0] : parts[0] + parts[2]);
+    // The digits that tell it from a neighbour that looks alike in four, where there is room.
+    if (parts[1]) {
+      var more = document.createElement('span');
+      more.className = 'more';
+      more.textContent = parts[1];
+      value.appendChild(more);
+      value.appendChild(document.createTextNode(parts[2]));
+    }
     value.title = KelvashText.exactText(R.value[i]);
     // Under a value that a neighbour shares, what orders them: the rank is explained on the row.
     if (R.tie && R.tie[i] >= 0) {
@@ -222,7 +246,7 @@
   // The value's widest text twice: with the tie-breakers' lines, and with them as the narrowest
   // screens show them (their number alone).
   function widestTexts(list) {
-    var rank = '', value = '', move = '', narrow = '';
+    var rank = '', value = '', move = '', phone = '', narrow = '';
     for (var k = 0; k < list.length; k++) {
       var it = list[k], R = ranking(it[0]);
       if (it[1] < 0) {
@@ -230,16 +254,19 @@
         continue;
       }
       rank = KelvashText.widest(rank, String(R.rank[it[1]]));
-      var shown = KelvashText.valueText(R.value[it[1]]);
-      value = KelvashText.widest(value, shown);
-      narrow = KelvashText.widest(narrow, shown);
+      var four = KelvashText.valueText(R.value[it[1]]);
+      value = KelvashText.widest(value, KelvashText.valueText(R.value[it[1]], digitsOf(it[0], it[1])));
+      phone = KelvashText.widest(phone, four);
+      narrow = KelvashText.widest(narrow, four);
       if (R.tie && R.tie[it[1]] >= 0) {
-        value = KelvashText.widest(value, KelvashText.asSmall(KelvashText.tieText(R.tieLabel, R.tie[it[1]])));
+        var tie = KelvashText.asSmall(KelvashText.tieText(R.tieLabel, R.tie[it[1]]));
+        value = KelvashText.widest(value, tie);
+        phone = KelvashText.widest(phone, tie);
         narrow = KelvashText.widest(narrow, KelvashText.asSmall(String(R.tie[it[1]])));
       }
       move = KelvashText.widest(move, moveOf(it[0], it[1])[1]);
     }
-    return [rank, value, move, narrow];
+    return [rank, value, move, phone, narrow];
   }
   function widestIn(r) {
     var key = r + ':' + state.baseline;
@@ -249,17 +276,18 @@
   // What is shown is a full ranking, a part of it (the climbers) or parts of several (a search):
   // the widest texts of the rankings it comes from hold for it too.
   function fitColumns() {
-    var rank = head[0].textContent, value = head[4].textContent, move = head[5].textContent, narrow = value;
+    var rank = head[0].textContent, value = head[4].textContent, move = head[5].textContent, phone = value, narrow = value;
     var from = [state.ranking];
     if (state.query) from = items.filter(function (it) { return it[1] < 0; }).map(function (it) { return it[0]; });
     for (var k = 0; k < from.length; k++) {
       var texts = widestIn(from[k]);
       rank = KelvashText.widest(rank, texts[0]);
       value = KelvashText.widest(KelvashText.widest(value, texts[1]), ranking(from[k]).columns[4]);
-      narrow = KelvashText.widest(KelvashText.widest(narrow, texts[3]), ranking(from[k]).columns[4]);
+      phone = KelvashText.widest(KelvashText.widest(phone, texts[3]), ranking(from[k]).columns[4]);
+      narrow = KelvashText.widest(KelvashText.widest(narrow, texts[4]), ranking(from[k]).columns[4]);
       move = KelvashText.widest(move, texts[2]);
     }
-    var widths = KelvashText.columnWidths(rank, value, move, narrow);
+    var widths = KelvashText.columnWidths(rank, value, move, phone, narrow);
     if (widths === fitted) return;
     fitted = widths;
     board.setAttribute('style', widths);
@@ -752,6 +780,7 @@
     parsed = [];
     lowerNames = [];
     widestOf = {};
+    moreDigits = [];
     histories = {};
     state.mark = null;
     if (marked) {

@@ -115,8 +115,8 @@ test('a tie-breaker\'s line, and the column room it needs in its smaller type', 
   // As digits at least 0.8 of its width: 进度 30268 counts 5.9 em, its eight digits 5.2 em.
   const cases = [['\u8fdb\u5ea6 30268', '00000000'], ['Lv 150', '00000'], ['7', '0'], ['', '']];
   for (const [line, digits] of cases) assert.equal(text.asSmall(line), digits, line);
-  assert.equal(text.columnWidths('2000', '500\u4e07', '\u25b21895', '150'),
-    '--rank:2.6em;--value:3.0em;--move:3.6em;--value-n:2.0em');
+  assert.equal(text.columnWidths('2000', '500.0001\u4e07', '\u25b21895', '500\u4e07', '150'),
+    '--rank:2.6em;--value:6.2em;--move:3.6em;--value-p:3.0em;--value-n:2.0em');
 });
 
 test('a chart\'s days: the history file\'s before the data\'s day, then the row\'s rank now', () => {
@@ -166,4 +166,29 @@ test('when the schedule computes next, until that time has come', () => {
     [['not a time', '2026-12-16 15:00'], at, ''],
   ];
   for (const [next, now, words] of cases) assert.equal(text.nextText(computed, next, now), words, JSON.stringify([next, now - at]));
+});
+
+test('neighbours whose values differ never show alike: their run shows the digits that tell them apart', () => {
+  // The same table as the export's own test (RankingPage.NeighboursWhoseValuesDifferNeverLookAlike).
+  const cases = [
+    [[5720009, 5720001, 5719000], ['572.0009\u4e07', '572.0001\u4e07', '571.9\u4e07']],
+    [[5720900, 5720500, 5720500, 5720001], ['572.09\u4e07', '572.05\u4e07', '572.05\u4e07', '572\u4e07']],
+    [[5720000, 5720000, 5710000], ['572\u4e07', '572\u4e07', '571\u4e07']],
+    [[123456789, 123456780, 99999999], ['1.23456789\u4ebf', '1.2345678\u4ebf', '9999\u4e07']],
+    [[12345, 12344, 12340, 12300], ['1.2345\u4e07', '1.2344\u4e07', '1.234\u4e07', '1.23\u4e07']],
+    [[4294967295, 4294967294], ['42.94967295\u4ebf', '42.94967294\u4ebf']],
+    [[9999, 9998], ['9999', '9998']],
+    [[], []],
+  ];
+  for (const [values, shown] of cases) {
+    const digits = text.valueDigits(values);
+    assert.deepEqual(values.map((v, i) => text.valueText(v, digits[i])), shown, JSON.stringify(values));
+  }
+  // The digits past four come between the four digits' text and the unit: on a phone they go.
+  const parts = [
+    [5720001, 7, ['572', '.0001', '\u4e07']], [4999987, 7, ['499.9', '987', '\u4e07']],
+    [5720500, 5, ['572', '.05', '\u4e07']], [12300, 5, ['1.23', '', '\u4e07']],
+    [123456780, 9, ['1.234', '5678', '\u4ebf']], [5720001, undefined, ['572', '', '\u4e07']], [150, 7, ['150', '', '']],
+  ];
+  for (const [value, digits, split] of parts) assert.deepEqual(text.valueParts(value, digits), split, String(value));
 });
