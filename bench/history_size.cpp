@@ -92,19 +92,7 @@ int main(int argc, char** argv) {
       for (const auto& h : history.Rankings) characters += h.Characters.size();
       std::string buffer;
       for (int r = 0; r < rankingCount; ++r) {
-        kelvash::web::ExportRanking ranking;
-        ranking.Index = r;
-        // The rows listed now, as the export writes them.
-        const auto& h = history.Rankings[static_cast<std::size_t>(r)];
-        for (std::size_t c = 0; c < h.Characters.size(); ++c) {
-          if (h.Ranks.back()[c] == 0) continue;
-          kelvash::web::ExportRow row;
-          row.NameGbk = h.Characters[c].NameGbk;
-          row.Name = row.NameGbk;
-          row.Rank = static_cast<int>(h.Ranks.back()[c]);
-          ranking.Rows.push_back(row);
-        }
-        kelvash::web::WriteHistoryJson(history, ranking, buffer);
+        kelvash::web::WriteHistoryJson(history, r, buffer);
         historyFiles += buffer.size();
       }
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

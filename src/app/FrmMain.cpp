@@ -244,6 +244,8 @@ void TFrmKelvash::ExportToWeb(const ranking::ComputationSummary& summary, const 
   }
   web::ExportInfo info{summary.CompletedAt, filter.MinLevel, filter.MaxLevel, filter.MaxCount};
   info.Title = settings.Title;
+  // The page says when its rankings are next computed.
+  info.NextComputation = NextComputation();
   export_.Start(Rankings, ExportRequest{computations_, info, platform::GbkToUtf8(*settings.Folder)});
 }
 
@@ -336,10 +338,30 @@ void TFrmKelvash::NoteServerDelivery(bool delivered) {
   c_.LabelHint.SetText(kServerRefusesHint);
 }
 
+serverlink::ScheduleSettings TFrmKelvash::Schedule() const {
+  return {c_.CheckBoxAuto.Checked(), c_.Radio1.Checked(), c_.EditHour1.Value(), c_.EditMinute1.Value(),
+          c_.EditHour2.Value(),      c_.EditMinute2.Value()};
+}
+
+// The local time, with its offset from UTC, of the schedule's next computation. An interval ends
+// a number of seconds from now whatever the clock changes meanwhile: across a change of offset
+// the wall clock then reads that much more or less.
+std::optional<platform::LocalDateTime> TFrmKelvash::NextComputation() {
+  const platform::LocalDateTime now = env_.Clock.LocalNow();
+  const serverlink::ScheduleSettings schedule = Schedule();
+  std::optional<platform::LocalDateTime> next =
+      serverlink::NextScheduledComputation(schedule, {DailyFired, NextIntervalTick}, now, env_.Platform.TickCount());
+  if (!next) return next;
+  const int offset = env_.Clock.UtcOffsetMinutesAt(*next);
+  if (!schedule.daily && offset != now.utcOffsetMinutes) {
+    next = platform::AddSeconds(*next, (offset - now.utcOffsetMinutes) * 60LL);
+  }
+  next->utcOffsetMinutes = offset;
+  return next;
+}
+
 std::optional<std::string> TFrmKelvash::SchedulingStep() {
-  const serverlink::ScheduleSettings settings{c_.CheckBoxAuto.Checked(), c_.Radio1.Checked(),
-                                              c_.EditHour1.Value(),      c_.EditMinute1.Value(),
-                                              c_.EditHour2.Value(),      c_.EditMinute2.Value()};
+  const serverlink::ScheduleSettings settings = Schedule();
   if (!settings.automatic) return std::nullopt;
   const platform::LocalDateTime now = env_.Clock.LocalNow();
   serverlink::ScheduleState state{DailyFired, NextIntervalTick};

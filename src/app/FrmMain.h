@@ -18,6 +18,7 @@
 #include "platform/worker_thread.h"
 #include "ranking/compute_rankings.h"
 #include "ranking/ranking_lists.h"
+#include "serverlink/refresh_scheduler.h"
 #include "settings/ini_file.h"
 
 namespace kelvash::app {
@@ -105,6 +106,9 @@ class TFrmKelvash {
   void TrackServer();
   void PublishRankings();
   void NoteServerDelivery(bool delivered);
+  // The schedule as the controls set it, and when it computes next (nullopt when it is off).
+  serverlink::ScheduleSettings Schedule() const;
+  std::optional<platform::LocalDateTime> NextComputation();
   // The error of a scheduled computation that failed, to be shown once the tick is done.
   std::optional<std::string> SchedulingStep();
   void ShowScheduledFailure(const std::string& message);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "export/gbk_decoder.h"
+#include "export/history_time.h"
 #include "export/page/ranking_page_css.h"
 #include "export/page/ranking_page_html.h"
 #include "export/text_bytes.h"
@@ -54,12 +55,14 @@ void AppendHeaderRow(std::string& out, const ExportRanking& r) {
 
 // One row as the script builds it too, cell for cell: the rows that the script later puts in
 // their place do not move the page.
-void AppendRow(std::string& out, const ExportRanking& r, std::size_t i, Baseline baseline) {
+void AppendRow(std::string& out, const ExportRanking& r, std::size_t i, Baseline baseline, int digits) {
   const ExportRow& row = r.Rows[i];
   out += "<tr class=\"item\" data-r=\"" + std::to_string(r.Index) + "\" data-i=\"" + std::to_string(i) +
          "\"><td class=\"num rank\">" + std::to_string(row.Rank) + "</td><td class=\"name\"><button type=\"button\" class=\"who\">";
   AppendHtml(out, ShownName(row.Name));
   out += "</button><span class=\"sub\">";
+  // On a phone, a value that four digits do not tell from its neighbours' exactly, under the name.
+  if (digits > 4) out += "<span class=\"exact\">" + ExactValueText(row.Value) + " &#183; </span>";
   AppendHtml(out, row.Profession);
   out += ' ';
   AppendHtml(out, row.Gender);
@@ -67,7 +70,10 @@ void AppendRow(std::string& out, const ExportRanking& r, std::size_t i, Baseline
   AppendHtml(out, row.Profession);
   out += "</td><td class=\"sex\">";
   AppendHtml(out, row.Gender);
-  out += "</td><td class=\"num value\" title=\"" + ExactValueText(row.Value) + "\">" + ValueText(row.Value);
+  out += "</td><td class=\"num value\" title=\"" + ExactValueText(row.Value) + "\">";
+  // The digits that tell it from a neighbour that looks alike in four, where there is room.
+  const ValueTextParts parts = ValueParts(row.Value, digits);
+  out += parts.More.empty() ? parts.Four + parts.Unit : parts.Four + "<span class=\"more\">" + parts.More + "</span>" + parts.Unit;
   if (row.TieBreaker) {
     out += "<span class=\"tie\"><span class=\"tie-label\">";
     out += TieLabel(r);
@@ -94,24 +100,29 @@ int Tenths(std::string_view utf8) {
 
 // The table's style that sizes its rank, value and movement columns to their widest text, as the
 // script does for what it shows: the script's first rows then keep these widths.
-void AppendColumnWidths(std::string& out, const ExportRanking& r, Baseline baseline) {
+void AppendColumnWidths(std::string& out, const ExportRanking& r, Baseline baseline, const std::vector<int>& digits) {
   int rank = Tenths(r.Columns[0]), value = Tenths(r.Columns[4]);
   int move = Tenths("\xE5\x8D\x87\xE9\x99\x8D");  // 升降
+  int phone = value;   // the value's on a phone, with four digits
   int narrow = value;  // the value's on the narrowest screens, where a tie-breaker shows its number alone
   // The tie-breaker's line is in smaller type (0.8 em): counted as the digits as wide as it.
   auto small = [](std::string_view text) { return Tenths(std::string(static_cast<std::size_t>(Tenths(text) + 7) / 8, '0')); };
-  for (const ExportRow& row : r.Rows) {
+  for (std::size_t i = 0; i < r.Rows.size(); ++i) {
+    const ExportRow& row = r.Rows[i];
     rank = std::max(rank, Tenths(std::to_string(row.Rank)));
-    value = std::max(value, Tenths(ValueText(row.Value)));
+    value = std::max(value, Tenths(ValueText(row.Value, digits[i])));
+    phone = std::max(phone, Tenths(ValueText(row.Value)));
     narrow = std::max(narrow, Tenths(ValueText(row.Value)));
     if (row.TieBreaker) {
       value = std::max(value, small(TieText(r, *row.TieBreaker)));
+      phone = std::max(phone, small(TieText(r, *row.TieBreaker)));
       narrow = std::max(narrow, small(std::to_string(*row.TieBreaker)));
     }
     move = std::max(move, Tenths(MovementCellOf(row.Moves[static_cast<std::size_t>(baseline)]).Text));
   }
   auto em = [](int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "em"; };
-  out += " style=\"--rank:" + em(rank) + ";--value:" + em(value) + ";--move:" + em(move) + ";--value-n:" + em(narrow) + "\"";
+  out += " style=\"--rank:" + em(rank) + ";--value:" + em(value) + ";--move:" + em(move) + ";--value-p:" + em(phone) +
+         ";--value-n:" + em(narrow) + "\"";
 }
 
 void AppendBaselineChooser(std::string& out, const ExportSnapshot& snapshot) {
@@ -160,16 +171,50 @@ void FillPageSkeleton(std::string_view skeleton, std::string& out,
 
 }  // namespace
 
-std::string ValueText(std::uint32_t value) {
+ValueTextParts ValueParts(std::uint32_t value, int shownDigits) {
   const std::string digits = std::to_string(value);
-  if (digits.size() <= 4) return digits;
+  if (digits.size() <= 4) return {digits, "", ""};
   const std::size_t unit = digits.size() > 8 ? 8 : 4;
   const std::size_t whole = digits.size() - unit;
-  const std::string shown = digits.substr(0, std::max<std::size_t>(4, whole));
-  std::string fraction = shown.substr(whole);
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  return shown.substr(0, whole) + (fraction.empty() ? "" : "." + fraction) +
-         (unit == 8 ? "\xE4\xBA\xBF" : "\xE4\xB8\x87");  // 亿, 万
+  const auto fraction = [&](std::size_t n) {
+    std::string f = digits.substr(whole, std::max(n, whole) - whole);
+    while (!f.empty() && f.back() == '0') f.pop_back();
+    return f.empty() ? f : "." + f;
+  };
+  const std::string four = fraction(4);
+  const std::string more = shownDigits > 4 ? fraction(static_cast<std::size_t>(shownDigits)) : four;
+  return {digits.substr(0, whole) + four, more.substr(four.size()), unit == 8 ? "\xE4\xBA\xBF" : "\xE4\xB8\x87"};  // 亿, 万
+}
+
+std::string ValueText(std::uint32_t value, int digits) {
+  const ValueTextParts parts = ValueParts(value, digits);
+  return parts.Four + parts.More + parts.Unit;
+}
+
+std::vector<int> ValueDigits(const std::vector<ExportRow>& rows) {
+  std::vector<int> digits(rows.size(), 4);
+  for (std::size_t i = 0; i < rows.size();) {
+    std::size_t j = i + 1;
+    int need = 4;
+    const std::string text = ValueText(rows[i].Value);
+    for (; j < rows.size() && ValueText(rows[j].Value) == text; ++j) {
+      if (rows[j].Value == rows[j - 1].Value) continue;
+      const std::string a = std::to_string(rows[j - 1].Value), b = std::to_string(rows[j].Value);
+      std::size_t d = 0;
+      while (d < a.size() && d < b.size() && a[d] == b[d]) ++d;
+      need = std::max(need, static_cast<int>(d) + 1);
+    }
+    for (std::size_t k = i; k < j; ++k) digits[k] = need;
+    i = j;
+  }
+  return digits;
+}
+
+std::string NextComputationText(const platform::LocalDateTime& computed, const platform::LocalDateTime& next) {
+  const std::string minute = platform::FormatDateTime(next).substr(0, 16);
+  // 下次更新
+  return "\xE4\xB8\x8B\xE6\xAC\xA1\xE6\x9B\xB4\xE6\x96\xB0 " +
+         (UtcSeconds(next) - UtcSeconds(computed) < 24 * 60 * 60 ? minute.substr(11) : minute.substr(5));
 }
 
 std::string ExactValueText(std::uint32_t value) {
@@ -257,6 +302,7 @@ void RenderRankingPage(const ExportSnapshot& snapshot, std::string& out) {
   out.reserve(32768);
   const std::string title = HtmlEscape(snapshot.Info.Title);
   const ExportRanking& shown = snapshot.Rankings[0];
+  const std::vector<int> digits = ValueDigits(shown.Rows);
   FillPageSkeleton(kRankingPageHtml, out, [&](std::string_view name) {
     if (name == "title") {
       out += title;
@@ -267,6 +313,13 @@ void RenderRankingPage(const ExportSnapshot& snapshot, std::string& out) {
       out += HtmlEscape(DecodeGbkToUtf8(ranking::kStatusLastComputedPrefix));
       out += "<time datetime=\"" + HtmlEscape(platform::FormatIso8601(snapshot.Info.ComputedAt)) + "\">" +
              HtmlEscape(platform::FormatDateTime(snapshot.Info.ComputedAt)) + "</time>";
+    } else if (name == "next") {
+      // Its own line under the time, laid out from the start and shown by the script while the
+      // time is still to come.
+      if (snapshot.Info.NextComputation) {
+        out += "<p class=\"time pending\" id=\"next\">" +
+               HtmlEscape(NextComputationText(snapshot.Info.ComputedAt, *snapshot.Info.NextComputation)) + "</p>\n";
+      }
     } else if (name == "baseline-chooser") {
       AppendBaselineChooser(out, snapshot);
     } else if (name == "baseline-sentence") {
@@ -284,10 +337,10 @@ void RenderRankingPage(const ExportSnapshot& snapshot, std::string& out) {
       AppendHeaderRow(out, shown);
     } else if (name == "rows") {
       for (std::size_t i = 0; i < shown.Rows.size() && i < kPageFirstRows; ++i) {
-        AppendRow(out, shown, i, snapshot.DefaultBaseline);
+        AppendRow(out, shown, i, snapshot.DefaultBaseline, digits[i]);
       }
     } else if (name == "board-style") {
-      AppendColumnWidths(out, shown, snapshot.DefaultBaseline);
+      AppendColumnWidths(out, shown, snapshot.DefaultBaseline, digits);
     } else if (name == "empty-hidden") {
       if (!shown.Rows.empty()) out += " hidden";
     }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "export/ranking_snapshot.h"
 
@@ -27,10 +28,26 @@ inline constexpr std::string_view kPageDataFileName = "rankings-data.js";
 void RenderRankingData(const ExportSnapshot& snapshot, std::string& out);
 
 // A value as the page shows it (UTF-8): up to 9999 as it is, then in 万 or 亿 with its first four
-// digits, cut ("572万", "1.234亿"); and exactly, its digits grouped by three ("5,720,000"). The page's
-// script (page_text.js) writes the same texts for the rows it builds.
-std::string ValueText(std::uint32_t value);
+// digits (or `digits` of them), cut ("572万", "1.234亿"); and exactly, its digits grouped by three
+// ("5,720,000"). The page's script (page_text.js) writes the same texts for the rows it builds.
+std::string ValueText(std::uint32_t value, int digits = 4);
+// The same in three: the text with four digits but without its unit, the digits past four, the
+// unit (5720001 with seven: "572", ".0001", "万").
+struct ValueTextParts {
+  std::string Four, More, Unit;
+};
+ValueTextParts ValueParts(std::uint32_t value, int digits);
+// The digits each row's value is shown with: 4, or where neighbouring rows' four digits look alike
+// but their values differ, as many as tell the values of that run of rows apart (572.0009万,
+// 572.0001万), so that every rank is explained by what is shown; on a phone the value's column
+// keeps four digits, and such a row shows its exact value under its name. Equal values keep
+// equal texts.
+std::vector<int> ValueDigits(const std::vector<ExportRow>& rows);
 std::string ExactValueText(std::uint32_t value);
+// The line under the computation's time that says when the plug-in's schedule computes next
+// (UTF-8): 下次更新 06:00 when that is within a day of the computation, else with the date,
+// 下次更新 12-20 06:00. The page's script writes the same (page_text.js) and shows it until then.
+std::string NextComputationText(const platform::LocalDateTime& computed, const platform::LocalDateTime& next);
 // What a ranking calls its tie-breaker on a row (进度, the level-progress counter, or Lv), and the
 // row's line under its value that shows it: 进度 123, Lv 150.
 std::string_view TieLabel(const ExportRanking& r);

@@ -111,6 +111,16 @@ void AppendRanking(std::string& out, const ExportRanking& r, const std::array<bo
       AppendSigned(out, row.TieBreaker ? static_cast<long long>(*row.TieBreaker) : -1);
     });
   }
+  // Which array of its name in history/<index>.json is the row's, where names of different bytes
+  // read the same; left out otherwise (the k-th row bearing a name has the k-th array).
+  if (!r.HistoryArrays.empty()) {
+    out += ",\"history\":[";
+    for (std::size_t i = 0; i < r.HistoryArrays.size(); ++i) {
+      if (i) out.push_back(',');
+      AppendSigned(out, static_cast<long long>(r.HistoryArrays[i]));
+    }
+    out.push_back(']');
+  }
   // Per baseline, null when this export knows no movement against it.
   out += ",\"move\":[";
   for (std::size_t b = 0; b < kBaselineCount; ++b) {
@@ -145,6 +155,14 @@ void RenderRankingData(const ExportSnapshot& snapshot, std::string& out) {
   out.push_back(',');
   AppendScriptString(out, platform::FormatDateTime(snapshot.Info.ComputedAt));
   out.push_back(']');
+  // When the plug-in's schedule computes next, the same two ways; absent without a schedule.
+  if (snapshot.Info.NextComputation) {
+    out += ",\"next\":[";
+    AppendScriptString(out, platform::FormatIso8601(*snapshot.Info.NextComputation));
+    out.push_back(',');
+    AppendScriptString(out, platform::FormatDateTime(*snapshot.Info.NextComputation).substr(0, 16));
+    out.push_back(']');
+  }
   out += ",\"times\":[";
   for (std::size_t b = 0; b < kBaselineCount; ++b) {
     if (b) out.push_back(',');

@@ -21,6 +21,8 @@ struct ExportInfo {
   std::int32_t MaxLevel = 0;
   std::int32_t MaxCount = 0;
   std::string Title = "\xE6\x8E\x92\xE8\xA1\x8C\xE6\xA6\x9C";  // UTF-8 "排行榜", or [Export] Title=
+  // When the plug-in's schedule computes next; nullopt when no schedule is on, or none is known.
+  std::optional<platform::LocalDateTime> NextComputation = std::nullopt;
 };
 
 // What a row's movement is measured against: the previous computation, the newest computation at
@@ -57,6 +59,9 @@ struct ExportRanking {
   std::array<std::string, ranking::kGridColumnCount> Columns;  // the grid's header row
   bool TiesByProgress = false;  // the tie-breaker is the level-progress counter, else the level
   std::vector<ExportRow> Rows;
+  // Per row, which of its shown name's arrays in history/<Index>.json is its own (-1 for none);
+  // empty where that is simply the k-th for the k-th row bearing the name (HistoryArraysOfRows).
+  std::vector<int> HistoryArrays;
 };
 
 struct ExportSnapshot {

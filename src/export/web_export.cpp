@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 
 #include "export/history_files.h"
 #include "export/history_time.h"
@@ -36,6 +37,23 @@ RankHistory LoadHistory(platform::IFileSystem& files, const std::string& folder)
     // Data that cannot be read cannot be checked; the store is taken as it is.
   }
   return std::move(*history);
+}
+
+// Whether the file holds these bytes already, as its head (with the digest of the rest) and its
+// size tell: a file of an older layout, or one that a power cut left short or empty, is replaced.
+bool HoldsAlready(platform::IFileSystem& files, const std::string& path, std::string_view bytes) {
+  const std::string_view head = HistoryFileHead(bytes);
+  if (head.empty()) return false;
+  try {
+    if (!files.FileExists(path)) return false;
+    const auto file = files.OpenReadShared(path);
+    std::string start(head.size(), '\0');
+    if (file->ReadAt(0, std::as_writable_bytes(std::span(start))) != head.size() || start != head) return false;
+    std::array<std::byte, 2> end{};
+    return file->ReadAt(bytes.size() - 1, end) == 1 && end[0] == static_cast<std::byte>(bytes.back());
+  } catch (const platform::FileError&) {
+    return false;  // written anew
+  }
 }
 
 MovementBases BasesOf(const RankHistory& history) {
@@ -118,6 +136,7 @@ ExportedFiles ExportRankings(const ranking::RankingLists& lists, const ExportInf
   // replaced, the next export forgets what this one added, whether it failed or was killed.
   // index.html follows the data (a page beside newer data shows the newer rows), then the
   // history files for the chart and rankings.json for the operator's own scripts.
+  for (ExportRanking& ranking : snapshot.Rankings) ranking.HistoryArrays = HistoryArraysOfRows(shown, ranking);
   std::string data;
   RenderRankingData(snapshot, data);
   written.NewestInHistory = history.Computations.back().Time;
@@ -132,9 +151,12 @@ ExportedFiles ExportRankings(const ranking::RankingLists& lists, const ExportInf
   RenderRankingPage(snapshot, buffer);
   files.WriteFileWithoutFlush(written.PagePath, buffer);
   written.PageBytes = buffer.size();
+  // The history files hold the days before today's: each is replaced only on the first export of
+  // a day, or when it does not hold what it should.
   for (const ExportRanking& ranking : snapshot.Rankings) {
-    WriteHistoryJson(shown, ranking, buffer);
-    files.WriteFileWithoutFlush(JoinPath(historyFolder, std::to_string(ranking.Index) + ".json"), buffer);
+    WriteHistoryJson(shown, ranking.Index, buffer);
+    const std::string path = JoinPath(historyFolder, std::to_string(ranking.Index) + ".json");
+    if (!HoldsAlready(files, path, buffer)) files.WriteFileWithoutFlush(path, buffer);
   }
   WriteRankingsJson(snapshot, buffer);
   files.WriteFileWithoutFlush(written.JsonPath, buffer);

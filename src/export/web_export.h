@@ -17,12 +17,16 @@ inline constexpr std::string_view kPageFileName = "index.html";
 inline constexpr std::string_view kJsonFileName = "rankings.json";
 // history/<index>.json, one per ranking (index 0 to 13), for the page's rank chart, fetched only
 // when a player asks for a character's history:
-//   {"format":"kelvash-history","ranking":<index>,
-//    "times":["YYYY-MM-DD HH:MM", ...],                    oldest first, the current one last
+//   {"format":"kelvash-history","ranking":<index>,"digest":"<16 hex digits>",
+//    "times":["YYYY-MM-DD HH:MM", ...],                    oldest first
 //    "rows":{"<name, UTF-8>":[[rank, ...], ...], ...}}
-// Each name holds one array per row that bears it in the current ranking, in rank order (the k-th
-// row with a name is the k-th array), each aligned with "times": the competition rank at that
-// computation, 0 where the character was not listed. Only characters listed now appear.
+// "times" are the last computation of each of the last 90 local days before the newest
+// computation's day: the page adds that one itself, from its data. Each name (as the page shows
+// it) holds one array per character that bore it on one of those days, the k-th row with the
+// name's bytes the k-th array, each aligned with "times": the competition rank at that
+// computation, 0 where the character was not listed; [] for a k-th row never listed then. Where
+// names of different bytes read the same, the page's data says which array is each row's. The
+// digest is of everything after it: a file whose head and size match is not written again.
 inline constexpr std::string_view kHistoryFolderName = "history";
 
 // A previous file larger than this was never written by the export: it counts as foreign and

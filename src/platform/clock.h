@@ -21,6 +21,10 @@ std::string FormatDateTime(const LocalDateTime& t);
 // ISO 8601 with the offset from UTC: "yyyy-mm-ddThh:mm:ss+hh:mm".
 std::string FormatIso8601(const LocalDateTime& t);
 
+// The wall-clock time `seconds` later (or earlier), by the calendar; the offset from UTC is
+// carried over as it is.
+LocalDateTime AddSeconds(const LocalDateTime& t, long long seconds);
+
 class IClock {
  public:
   virtual ~IClock() = default;

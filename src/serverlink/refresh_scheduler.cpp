@@ -23,4 +23,22 @@ bool ScheduleStep(const ScheduleSettings& settings, int localHour, int localMinu
   return true;
 }
 
+std::optional<platform::LocalDateTime> NextScheduledComputation(const ScheduleSettings& settings,
+                                                                const ScheduleState& state,
+                                                                const platform::LocalDateTime& now,
+                                                                std::uint64_t nowTick) {
+  if (!settings.automatic) return std::nullopt;
+  if (settings.daily) {
+    platform::LocalDateTime at = now;
+    at.hour = settings.hour1;
+    at.minute = settings.minute1;
+    at.second = 0;
+    const int nowMinutes = now.hour * 60 + now.minute, setMinutes = settings.hour1 * 60 + settings.minute1;
+    const bool today = setMinutes > nowMinutes || (setMinutes == nowMinutes && !state.DailyFired);
+    return today ? at : platform::AddSeconds(at, 24 * 60 * 60);
+  }
+  const std::uint64_t left = state.NextIntervalTick > nowTick ? state.NextIntervalTick - nowTick : 0;
+  return platform::AddSeconds(now, static_cast<long long>(left / 1000));
+}
+
 }  // namespace kelvash::serverlink

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+#include "platform/clock.h"
 
 namespace kelvash::serverlink {
 
@@ -30,5 +33,17 @@ std::uint32_t IntervalMs(std::int32_t hours, std::int32_t minutes);
 // is called for each reading of the tick counter (the deadline is reset from a fresh one).
 bool ScheduleStep(const ScheduleSettings& settings, int localHour, int localMinute,
                   const std::function<std::uint64_t()>& readTick, ScheduleState& state);
+
+// When the schedule computes next, seen at `now` (local time, tick counter `nowTick`) with the
+// state the last step left: nullopt when automatic computation is off.
+//  - Daily: the set time today when it is still to come, or in this very minute before the step
+//    has fired for it; else the set time tomorrow.
+//  - Interval: when the deadline passes, by the clock at the same pace as the ticks; now when it
+//    has passed already (the next step fires). The step itself comes up to a tick later.
+// Wall-clock arithmetic: the offset from UTC of the result is left to the caller.
+std::optional<platform::LocalDateTime> NextScheduledComputation(const ScheduleSettings& settings,
+                                                                const ScheduleState& state,
+                                                                const platform::LocalDateTime& now,
+                                                                std::uint64_t nowTick);
 
 }  // namespace kelvash::serverlink

@@ -2,6 +2,7 @@
 //   FOLDER/web         fourteen rankings of COUNT rows each (default 2000), with movement against
 //                      all three baselines, shared ranks, a name held by two characters, names that
 //                      a careless page would run as markup, and history/<index>.json for each ranking
+//                      (the 90 days before this one's)
 //   FOLDER/web-stale   web's data beside the page of the computation an hour before (each
 //                      ranking's rows turned by one)
 //   FOLDER/web-empty   the first computation of a server where nobody is ranked
@@ -80,6 +81,8 @@ ExportSnapshot MakeSnapshot(std::size_t count) {
                             platform::LocalDateTime{2026, 12, 15, 14, 0, 0, 480},
                             platform::LocalDateTime{2026, 12, 9, 14, 0, 0, 480}};
   snapshot.DefaultBaseline = Baseline::OneDay;
+  // Computed every hour by the plug-in's schedule.
+  snapshot.Info.NextComputation = platform::LocalDateTime{2026, 12, 16, 15, 0, 0, 480};
   const char* const jobs[] = {"\xE6\x88\x98\xE5\xA3\xAB", "\xE6\xB3\x95\xE5\xB8\x88", "\xE9\x81\x93\xE5\xA3\xAB"};
   const char* const genders[] = {"\xE7\x94\xB7", "\xE5\xA5\xB3"};
   std::mt19937_64 rng(2026);
@@ -124,16 +127,17 @@ ExportSnapshot MakeSnapshot(std::size_t count) {
   return snapshot;
 }
 
-// history/<index>.json: a rank per day for the last 90 days, the previous computation and this one.
+// history/<index>.json: a rank on each of the 90 days before today (the page adds today's from
+// its data), for the characters listed today.
 void WriteHistory(const ExportSnapshot& snapshot, const std::filesystem::path& web) {
   std::mt19937_64 rng(90);
   for (const web::ExportRanking& r : snapshot.Rankings) {
     std::string out = "{\"format\":\"kelvash-history\",\"ranking\":" + std::to_string(r.Index) + ",\"times\":[";
     for (int day = kHistoryDays; day >= 1; --day) {
-      out += "\"" + platform::FormatDateTime(DaysBefore(snapshot.Info.ComputedAt, day, 23)).substr(0, 16) + "\",";
+      out += "\"" + platform::FormatDateTime(DaysBefore(snapshot.Info.ComputedAt, day, 23)).substr(0, 16) + "\"";
+      out += day > 1 ? "," : "";
     }
-    out += "\"" + platform::FormatDateTime(*snapshot.BaselineTimes[0]).substr(0, 16) + "\",\"" +
-           platform::FormatDateTime(snapshot.Info.ComputedAt).substr(0, 16) + "\"],\"rows\":{";
+    out += "],\"rows\":{";
     // Each name's rows in rank order, one array each.
     std::vector<std::pair<std::string, std::vector<int>>> names;
     std::unordered_map<std::string, std::size_t> nameIndex;
@@ -150,7 +154,8 @@ void WriteHistory(const ExportSnapshot& snapshot, const std::filesystem::path& w
       out += ":[";
       for (std::size_t k = 0; k < ranks.size(); ++k) {
         if (k) out.push_back(',');
-        // A walk back from today's rank; some characters were not listed at first.
+        // A walk back from today's rank (the last two steps today's and the hour before, which the
+        // file does not hold); some characters were not listed at first.
         std::vector<int> series(kHistoryDays + 2);
         int rank = ranks[k];
         const int listedFrom = static_cast<int>(rng() % 4 == 0 ? rng() % kHistoryDays : 0);
@@ -162,7 +167,7 @@ void WriteHistory(const ExportSnapshot& snapshot, const std::filesystem::path& w
           rank = std::max(1, rank + static_cast<int>(rng() % 41) - 20);
         }
         out.push_back('[');
-        for (std::size_t t = 0; t < series.size(); ++t) out += (t ? "," : "") + std::to_string(series[t]);
+        for (std::size_t t = 0; t < static_cast<std::size_t>(kHistoryDays); ++t) out += (t ? "," : "") + std::to_string(series[t]);
         out.push_back(']');
       }
       out.push_back(']');

@@ -44,15 +44,35 @@ VALUE = "\u6570\u503c"  # 数值
 MOVE = "\u5347\u964d"  # 升降
 
 
-def zh_value(v):
-    """A value as a Chinese reader reads it: 9999, 1.234万, 572万, 1.234亿 (first four digits, cut)."""
+def zh_value(v, digits=4):
+    """A value as a Chinese reader reads it: 9999, 1.234万, 572万, 1.234亿 (first four digits, or
+    `digits`, cut)."""
     if v < 10000:
         return str(v)
     unit, sign = (10 ** 8, "\u4ebf") if v >= 10 ** 8 else (10 ** 4, "\u4e07")
     whole = v // unit
-    decimals = max(0, 4 - len(str(whole)))
+    decimals = max(0, digits - len(str(whole)))
     fraction = str(v % unit).zfill(len(str(unit)) - 1)[:decimals].rstrip("0")
     return str(whole) + ("." + fraction if fraction else "") + sign
+
+
+def zh_values(values):
+    """A ranking's values as its rows show them: where neighbours look alike in four digits but
+    differ, their run shows the digits that tell its values apart."""
+    shown = [zh_value(v) for v in values]
+    start = 0
+    while start < len(values):
+        end = start + 1
+        while end < len(values) and shown[end] == shown[start]:
+            end += 1
+        need = 4
+        for a, b in zip(values[start:end], values[start + 1:end]):
+            if a != b:
+                need = max(need, next(d for d, (x, y) in enumerate(zip(str(a), str(b))) if x != y) + 1)
+        for k in range(start, end):
+            shown[k] = zh_value(values[k], need)
+        start = end
+    return shown
 
 
 def check(condition, message):
@@ -108,9 +128,11 @@ def rendered_rows(driver):
         document.querySelectorAll('#rows tr.item').forEach(function (tr) {
           var cells = [];
           for (var c = 0; c < tr.cells.length; c++) {
-            // The value without the tie-breaker's line under it (tie_lines reads that).
-            var who = tr.cells[c].querySelector('.who'), td = tr.cells[c];
-            cells.push(who ? who.textContent : td.classList.contains('value') ? td.firstChild.nodeValue : td.textContent);
+            // The value without the tie-breaker's line under it (tie_lines reads that), with all
+            // its digits, also those a phone leaves out.
+            var who = tr.cells[c].querySelector('.who'), td = tr.cells[c], value = '';
+            td.childNodes.forEach(function (n) { if (!(n.classList && n.classList.contains('tie'))) value += n.textContent; });
+            cells.push(who ? who.textContent : td.classList.contains('value') ? value : td.textContent);
           }
           out.push([Number(tr.getAttribute('data-r')), Number(tr.getAttribute('data-i')), cells,
                     tr.querySelector('td.value').title]);
@@ -164,10 +186,11 @@ class Expected:
         self.data = json.loads((web / "rankings.json").read_text(encoding="utf-8"))
         self.moves = json.loads((web / "expected-moves.json").read_text(encoding="utf-8"))
         self.rankings = self.data["rankings"]
+        self.values = [zh_values([e["value"] for e in r["entries"]]) for r in self.rankings]
 
     def row(self, r, i, baseline):
         e = self.rankings[r]["entries"][i]
-        return [str(e["rank"]), e["name"], e["profession"], e["gender"], zh_value(e["value"]), self.moves[r][i][baseline]]
+        return [str(e["rank"]), e["name"], e["profession"], e["gender"], self.values[r][i], self.moves[r][i][baseline]]
 
     def check_rows(self, rows, baseline, what):
         check(len(rows) > 0, "%s: rows are shown" % what)
@@ -541,15 +564,20 @@ def check_chart(driver, base, web, expected):
     on the first listed day, says the rank now and the best with its day, reads out each day on the
     arrow keys and under the pointer, and the back button closes it without leaving the page."""
     history = json.loads((web / "history" / "0.json").read_text(encoding="utf-8"))
-    times, entries = history["times"], expected.rankings[0]["entries"]
+    entries = expected.rankings[0]["entries"]
     names = [e["name"] for e in entries]
+    # The file holds the days before today's; the page adds today's from its data.
+    times = history["times"] + [expected.data["computedAtLocal"][:16]]
+
+    def series_of(i):
+        return history["rows"][names[i]][0] + [entries[i]["rank"]] if names[i] in history["rows"] else None
 
     def late_with_gap(i):
-        series = history["rows"].get(names[i], [None])[0]
+        series = series_of(i)
         start = next((k for k, v in enumerate(series or []) if v), None)
         return series and names.count(names[i]) == 1 and start and 0 in series[start:]
     i = next(i for i in range(len(entries)) if late_with_gap(i))
-    series = history["rows"][names[i]][0]
+    series = series_of(i)
     start = next(k for k, v in enumerate(series) if v)
     gap = next(k for k in range(start, len(series)) if not series[k])
     driver.get(base + "index.html")
@@ -598,6 +626,70 @@ def check_chart(driver, base, web, expected):
     settle(driver)
     state = driver.execute_script("return [document.getElementById('history').open, history.state, window.sameDocument === true]")
     check(state == [False, None, True], "the close button closes it and takes its entry back: %r" % state)
+
+
+def check_chart_value_line(driver, base, web, expected):
+    """The chart's line under its title gives the row's rank and exact value, and the tie-breaker
+    where the list shows it under the value (进度 for the level rankings, Lv for the others)."""
+    ties = json.loads((web / "expected-ties.json").read_text(encoding="utf-8"))
+    for r in (0, 7):
+        entries = expected.rankings[r]["entries"]
+        tied = next(i for i in range(16) if ties[r][i])
+        untied = next(i for i in range(16) if not ties[r][i])
+        for i in (tied, untied):
+            driver.get(base + "index.html#r=%d" % r)
+            wait_ready(driver)
+            driver.find_element(By.CSS_SELECTOR, "#rows tr.item[data-r='%d'][data-i='%d'] .who" % (r, i)).click()
+            WebDriverWait(driver, 10).until(lambda d: d.execute_script("return document.getElementById('history').open"))
+            line = text_of(driver, "#history-value")
+            want = "\u7b2c %d \u540d \u00b7 %s %s" % (entries[i]["rank"], expected.rankings[r]["valueHeader"],
+                                                         "{:,}".format(entries[i]["value"]))
+            want += " \u00b7 " + ties[r][i] if ties[r][i] else ""
+            check(line == want, "ranking %d row %d: the chart's value line %r, expected %r" % (r, i, line, want))
+            driver.find_element(By.ID, "history-close").click()
+            settle(driver)
+
+
+def check_chart_from_older_file(driver, base, web, expected):
+    """The history files hold the days before today's, written once a day; today's point is the
+    row's rank in the page's data. With a file a day old (an export that stopped before it, or a
+    server's cache), the chart still ends on the rank now at the data's time; a file that holds a
+    point of today's day already gives way to the data's."""
+    now = expected.data["computedAtLocal"][:16]
+    for r, older in ((4, "a day old"), (5, "with today's day")):
+        path = web / "history" / ("%d.json" % r)
+        original = path.read_bytes()
+        history = json.loads(original)
+        entries = expected.rankings[r]["entries"]
+        names = [e["name"] for e in entries]
+        i = next(i for i in range(3, 10) if names.count(names[i]) == 1 and names[i] in history["rows"])
+        ranks = history["rows"][names[i]][0]
+        if older == "a day old":
+            history["times"], ranks = history["times"][:-1], ranks[:-1]
+        else:
+            history["times"], ranks = history["times"] + [now[:11] + "09:00"], ranks + [entries[i]["rank"] + 7]
+        history["rows"] = {names[i]: [ranks]}
+        try:
+            path.write_text(json.dumps(history, ensure_ascii=False), encoding="utf-8")
+            driver.get(base + "index.html#r=%d" % r)
+            wait_ready(driver)
+            driver.find_element(By.CSS_SELECTOR, "#rows tr.item[data-r='%d'][data-i='%d'] .who" % (r, i)).click()
+            WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.CSS_SELECTOR, "#chart svg"))
+            days = [t for t in history["times"] if t[:10] < now[:10]] + [now]
+            series = ranks[:len(days) - 1] + [entries[i]["rank"]]
+            readout = text_of(driver, "#chart .readout")
+            check(readout == day_text(now, entries[i]["rank"]), "%s: the chart ends on the rank now: %r" % (older, readout))
+            summary = text_of(driver, "#chart .summary")
+            check(summary == chart_summary(days, series), "%s: chart summary %r, expected %r" % (older, summary, chart_summary(days, series)))
+            chart = driver.find_element(By.CSS_SELECTOR, "#chart svg")
+            driver.execute_script("arguments[0].focus()", chart)
+            ActionChains(driver).send_keys(Keys.ARROW_LEFT).perform()
+            readout = text_of(driver, "#chart .readout")
+            check(readout == day_text(days[-2], series[-2]), "%s: the day before reads %r" % (older, readout))
+            driver.find_element(By.ID, "history-close").click()
+            settle(driver)
+        finally:
+            path.write_bytes(original)
 
 
 def view_of(driver):
@@ -704,17 +796,42 @@ def check_shared_views(driver, base, expected):
 
 
 def check_updated_ago(driver, base):
-    """The header says how long ago the rankings were computed, by the reader's clock."""
-    for now, words in (("2026-12-16T06:05:30Z", "5 \u5206\u949f\u524d"), ("2026-12-16T09:00:00Z", "3 \u5c0f\u65f6\u524d")):
-        script = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
-            "source": "Date.now = function () { return Date.parse('%s'); };" % now})
-        try:
-            driver.get(base + "index.html")
-            wait_ready(driver)
-            ago = text_of(driver, "#ago")
-            check(ago == "\u00b7 \u66f4\u65b0\u4e8e " + words, "at %s the header says %r" % (now, ago))
-        finally:
-            driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script["identifier"]})
+    """The header says how long ago the rankings were computed, by the reader's clock, and on the
+    line under it when the schedule computes next (15:00 in the fixture) until that time has come;
+    nothing moves meanwhile, at a phone's width and a desktop's."""
+    NEXT = "\u4e0b\u6b21\u66f4\u65b0 15:00"
+    shifts = ("window.shifts = 0; new PerformanceObserver(function (list) { list.getEntries().forEach("
+              "function (e) { window.shifts += e.value; }); }).observe({type: 'layout-shift', buffered: true});")
+    for width in (360, 1366):
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": width, "height": 740, "deviceScaleFactor": 1, "mobile": width < 1000})
+        for now, words, next_shown in (("2026-12-16T06:05:30Z", "5 \u5206\u949f\u524d", True),
+                                       ("2026-12-16T06:59:59Z", "59 \u5206\u949f\u524d", True),
+                                       ("2026-12-16T07:00:00Z", "1 \u5c0f\u65f6\u524d", False),
+                                       ("2026-12-16T09:00:00Z", "3 \u5c0f\u65f6\u524d", False)):
+            script = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+                "source": "Date.now = function () { return Date.parse('%s'); }; %s" % (now, shifts)})
+            try:
+                driver.get(base + "index.html")
+                wait_ready(driver)
+                tabs_before = driver.execute_script("return document.getElementById('tabs').getBoundingClientRect().top")
+                settle(driver)
+                where = "at %d px, %s" % (width, now)
+                ago = text_of(driver, "#ago")
+                check(ago == "\u00b7 \u66f4\u65b0\u4e8e " + words, "%s the header says %r" % (where, ago))
+                state = driver.execute_script(
+                    "var n = document.getElementById('next'), s = n && getComputedStyle(n);"
+                    "return n && [n.textContent, s.visibility, n.getBoundingClientRect().height,"
+                    " n.scrollWidth <= n.clientWidth, document.querySelectorAll('.time').length]")
+                check(state is not None and state[0] == NEXT and state[2] > 10 and state[3] and state[4] == 2,
+                      "%s: the next computation's line %r" % (where, state))
+                check(state is not None and (state[1] == "visible") == next_shown,
+                      "%s: the next computation %s" % (where, "shown" if next_shown else "no longer said once due"))
+                moved = driver.execute_script("return [window.shifts, document.getElementById('tabs').getBoundingClientRect().top]")
+                check(moved == [0, tabs_before], "%s: nothing moves once the data is in: %r, tabs at %r" % (where, moved, tabs_before))
+            finally:
+                driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script["identifier"]})
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
 def check_update_in_place(driver, base, web):
@@ -758,14 +875,23 @@ def check_update_in_place(driver, base, web):
 
 def tie_lines(driver):
     """The full ranking's rows in sight: (row index, rank, value, the line under the value or "",
-    whether that line is whole, the row's height)."""
+    whether that line is whole, the row's height, the value as shown, whether it is whole, the exact
+    value shown whole under the name or "")."""
     return driver.execute_script(
         """
         return [].map.call(document.querySelectorAll('#rows tr.item'), function (tr) {
           var value = tr.querySelector('td.value'), tie = value.querySelector('.tie');
+          // The value as shown (a phone leaves out the digits past four), and the exact value
+          // under the name where that is shown, whole.
+          var shown = '', exact = tr.querySelector('.exact'), name = tr.querySelector('td.name').getBoundingClientRect();
+          value.childNodes.forEach(function (n) {
+            if (n.nodeType === 3 || (n.classList.contains('more') && getComputedStyle(n).display !== 'none')) shown += n.textContent;
+          });
+          var under = exact && exact.getClientRects().length && exact.getBoundingClientRect().right <= name.right
+              ? exact.textContent.replace(/ \u00b7 $/, '') : '';
           return [Number(tr.getAttribute('data-i')), tr.querySelector('td.rank').textContent, value.title,
                   tie ? tie.textContent : '', !tie || (tie.scrollWidth <= tie.clientWidth && value.scrollWidth <= value.clientWidth),
-                  tr.getBoundingClientRect().height];
+                  tr.getBoundingClientRect().height, shown, value.scrollWidth <= value.clientWidth, under];
         });""")
 
 
@@ -786,12 +912,12 @@ def check_ties(driver, base, web):
                 still(driver)
                 rows = tie_lines(driver)
                 where = "at %d px, ranking %d, scrolled to %d" % (width, r, y)
-                wrong = [(i, tie) for i, _, _, tie, _, _ in rows if tie != ties[r][i]]
+                wrong = [(row[0], row[3]) for row in rows if row[3] != ties[r][row[0]]]
                 check(rows and not wrong, "%s: the tie-breakers under the values %r" % (where, wrong[:5]))
                 check(all(t == "" or t.startswith(label) for t in ties[r]), "ranking %d's tie-breaker is %r" % (r, label))
-                cut = [tie for _, _, _, tie, whole, _ in rows if not whole]
+                cut = [row[3] for row in rows if not row[4]]
                 check(not cut, "%s: tie-breakers cut %r" % (where, cut[:5]))
-                heights = {h for *_, h in rows}
+                heights = {row[5] for row in rows}
                 check(heights == {48}, "%s: every row 48 px high: %r" % (where, heights))
                 decided, unexplained = 0, []
                 for a, b in zip(rows, rows[1:]):
@@ -804,6 +930,16 @@ def check_ties(driver, base, web):
                         unexplained.append((a[:4], b[:4]))
                 check(decided > 0, "%s: the fixture has equal values told apart by the tie-breaker" % where)
                 check(not unexplained, "%s: ranks of equal values not explained %r" % (where, unexplained[:3]))
+                # Equal values look alike; neighbours whose values differ but look alike in 万 or 亿
+                # with four digits show more digits, or on a phone their exact values on the row.
+                alike = [(a[0], a[6], a[2], a[8], b[2], b[8]) for a, b in zip(rows, rows[1:]) if b[0] == a[0] + 1 and
+                         (a[6] != b[6] if a[2] == b[2] else a[6] == b[6] and (a[8] != a[2] or b[8] != b[2]))]
+                check(not alike, "%s: neighbours that look alike but differ, or the reverse %r" % (where, alike[:3]))
+                told = sum(1 for a, b in zip(rows, rows[1:]) if b[0] == a[0] + 1 and a[2] != b[2]
+                           and zh_value(int(a[2].replace(",", ""))) == zh_value(int(b[2].replace(",", ""))))
+                check(told > 0, "%s: the fixture has neighbours whose four digits look alike" % where)
+                cut = [row[6] for row in rows if not row[7]]
+                check(not cut, "%s: values cut %r" % (where, cut[:5]))
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
@@ -1065,6 +1201,8 @@ def main():
         check_status_lines(driver, base)
         check_keyboard_scroll(driver, base)
         check_chart(driver, base, web, expected)
+        check_chart_from_older_file(driver, base, web, expected)
+        check_chart_value_line(driver, base, web, expected)
         check_shared_views(driver, base, expected)
         check_updated_ago(driver, base)
         check_update_in_place(driver, base, web)

@@ -52,13 +52,10 @@ class ExportCommandTest : public ::testing::Test {
     clock.now = t;
     return Run(std::move(args));
   }
+  // The days of the first row's chart, as the page draws it from the history file and its data.
   std::vector<std::string> ChartTimes() {
-    const auto json = web::ParseJson(Read("history/0.json"));
-    std::vector<std::string> times;
-    if (json) {
-      for (const auto& t : json->Member("times")->items) times.push_back(t.text);
-    }
-    return times;
+    const auto chart = testing::PageChart(Read("rankings-data.js"), Read("history/0.json"), 0, 0);
+    return chart ? chart->Times : std::vector<std::string>{};
   }
   std::string BaselineOf(const char* name) {
     const auto json = web::ParseJson(Read("rankings.json"));

@@ -105,6 +105,58 @@ TEST(ExportInWindow, TheRefreshButtonAndTheScheduleBothExport) {
   EXPECT_EQ(w.f.Settings(), settingsBefore);
 }
 
+// The schedule's next computation, as the page's data and header give it, after a refresh or a
+// scheduled run at 09:08:07 (+08:00).
+TEST(ExportInWindow, ThePageSaysWhenTheScheduleComputesNext) {
+  constexpr std::uint64_t kMinute = 60 * 1000;
+  struct Case {
+    const char* what;
+    std::string setup;      // [Setup] keys of the schedule
+    std::uint64_t elapsed;  // ticks since start-up
+    bool scheduled;         // by the heartbeat, else by the refresh button
+    const char* next;       // the data's "next" ("" for none) and the page's line
+    const char* line;
+  };
+  const Case cases[] = {
+      {"off", "AutoRun=0\r\n", 0, false, "", ""},
+      {"daily, later today", "AutoRun=1\r\nRunMode=1\r\nHour1=12\r\nMinute1=30\r\n", 0, false,
+       "2026-12-15T12:30:00+08:00|2026-12-15 12:30", "下次更新 12:30"},
+      {"daily, passed today", "AutoRun=1\r\nRunMode=1\r\nHour1=6\r\nMinute1=0\r\n", 0, false,
+       "2026-12-16T06:00:00+08:00|2026-12-16 06:00", "下次更新 06:00"},
+      {"daily, its own run", "AutoRun=1\r\nRunMode=1\r\nHour1=9\r\nMinute1=8\r\n", 0, true,
+       "2026-12-16T09:08:00+08:00|2026-12-16 09:08", "下次更新 09:08"},
+      {"daily, a refresh in its minute before it ran", "AutoRun=1\r\nRunMode=1\r\nHour1=9\r\nMinute1=8\r\n", 0, false,
+       "2026-12-15T09:08:00+08:00|2026-12-15 09:08", "下次更新 09:08"},
+      {"interval, a refresh between", "AutoRun=1\r\nRunMode=0\r\nHour2=2\r\nMinute2=30\r\n", 30 * kMinute, false,
+       "2026-12-15T11:08:07+08:00|2026-12-15 11:08", "下次更新 11:08"},
+      {"interval, its own run", "AutoRun=1\r\nRunMode=0\r\nHour2=2\r\nMinute2=30\r\n", 150 * kMinute + 1, true,
+       "2026-12-15T11:38:07+08:00|2026-12-15 11:38", "下次更新 11:38"},
+      {"interval, days ahead", "AutoRun=1\r\nRunMode=0\r\nHour2=100\r\nMinute2=59\r\n", 0, false,
+       "2026-12-19T14:07:07+08:00|2026-12-19 14:07", "下次更新 12-19 14:07"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window w("[Setup]\r\nMaxCount=20\r\n" + c.setup + "[Export]\r\nFolder=web\r\n");
+    w.f.platform.tick += c.elapsed;
+    const std::size_t writes = w.f.files.Writes;
+    if (c.scheduled) {
+      w.f.form.Timer1Timer();
+    } else {
+      w.f.form.Button3Click();
+    }
+    ASSERT_GT(w.f.files.Writes, writes) << "exported";
+    const auto data = testing::PageData(w.f.files.Text("web/rankings-data.js"));
+    ASSERT_TRUE(data.has_value());
+    const web::JsonValue* next = data->Member("next");
+    EXPECT_EQ(next ? next->items.at(0).text + "|" + next->items.at(1).text : "", c.next);
+    const std::string page = w.f.files.Text("web/index.html");
+    const std::string open = "<p class=\"time pending\" id=\"next\">";
+    const std::size_t line = page.find(open);
+    const std::size_t text = line + open.size();
+    EXPECT_EQ(line == std::string::npos ? "" : page.substr(text, page.find("</p>", text) - text), c.line);
+  }
+}
+
 // The plug-in's export passes through the worker's own way to the disk, which must keep the
 // export's choice of what reaches the disk before it takes its place.
 TEST(ExportInWindow, OnlyTheHistoryStoreIsFlushedToTheDisk) {
@@ -254,9 +306,9 @@ TEST(ExportInWindow, OneComputationAtAWrongClockTimeCostsOnlyItself) {
     EXPECT_EQ(baseline("previous"), "2026-12-10T06:00:41+08:00");
     EXPECT_EQ(baseline("oneDay"), "2026-12-10T06:00:41+08:00");
     EXPECT_EQ(baseline("sevenDays"), "2026-12-04T06:00:41+08:00");
-    const auto history = web::ParseJson(w.f.files.Text("web/history/0.json"));
-    ASSERT_TRUE(history.has_value());
-    EXPECT_EQ(history->Member("times")->items.size(), 11u);
+    const auto chart = testing::PageChart(w.f.files.Text("web/rankings-data.js"), w.f.files.Text("web/history/0.json"), 0, 0);
+    ASSERT_TRUE(chart.has_value());
+    EXPECT_EQ(chart->Times.size(), 11u);
   }
 }
 

@@ -279,5 +279,66 @@ TEST(RankingPage, ValuesInWanAndYiCutToFourDigits) {
   }
 }
 
+// As the script's own test: the time alone within a day of the computation, else with its date.
+TEST(RankingPage, TheNextComputationsLine) {
+  const platform::LocalDateTime computed{2026, 12, 16, 14, 0, 0, 480};
+  const struct {
+    platform::LocalDateTime next;
+    const char* line;
+  } cases[] = {
+      {{2026, 12, 16, 15, 0, 0, 480}, "下次更新 15:00"},
+      {{2026, 12, 17, 13, 59, 59, 480}, "下次更新 13:59"},
+      {{2026, 12, 17, 14, 0, 0, 480}, "下次更新 12-17 14:00"},
+      // A day of 25 hours: the offset counts.
+      {{2026, 12, 17, 14, 30, 0, 540}, "下次更新 14:30"},
+      {{2027, 1, 3, 6, 0, 0, 480}, "下次更新 01-03 06:00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NextComputationText(computed, c.next), c.line) << c.line;
+}
+
+// The same table as the script's own test: a run of neighbours whose four digits look alike but
+// whose values differ shows the digits that tell them apart, equal values alike.
+TEST(RankingPage, NeighboursWhoseValuesDifferNeverLookAlike) {
+  const struct {
+    std::vector<std::uint32_t> values;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {{5720009, 5720001, 5719000}, {"572.0009万", "572.0001万", "571.9万"}},
+      {{5720900, 5720500, 5720500, 5720001}, {"572.09万", "572.05万", "572.05万", "572万"}},
+      {{5720000, 5720000, 5710000}, {"572万", "572万", "571万"}},
+      {{123456789, 123456780, 99999999}, {"1.23456789亿", "1.2345678亿", "9999万"}},
+      {{12345, 12344, 12340, 12300}, {"1.2345万", "1.2344万", "1.234万", "1.23万"}},
+      {{4294967295u, 4294967294u}, {"42.94967295亿", "42.94967294亿"}},
+      {{9999, 9998}, {"9999", "9998"}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<ExportRow> rows(c.values.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].Value = c.values[i];
+    const std::vector<int> digits = ValueDigits(rows);
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < rows.size(); ++i) shown.push_back(ValueText(rows[i].Value, digits[i]));
+    EXPECT_EQ(shown, c.shown) << c.values.size();
+  }
+  // In the page's first rows: the digits past four apart (a phone leaves them out), and the exact
+  // value under the name of each row of the run.
+  ExportSnapshot snapshot = BuildSnapshot(ranking::RankingLists{}, kExportInfo, {});
+  for (const std::uint32_t value : {5720009u, 5720001u, 5719000u}) {
+    ExportRow& row = snapshot.Rankings[0].Rows.emplace_back();
+    row.Name = row.NameGbk = "N" + std::to_string(value);
+    row.Value = value;
+  }
+  const std::string page = RenderRankingPage(snapshot);
+  for (const char* html : {"title=\"5,720,009\">572<span class=\"more\">.0009</span>万</td>",
+                           "title=\"5,720,001\">572<span class=\"more\">.0001</span>万</td>",
+                           "title=\"5,719,000\">571.9万</td>",
+                           "<span class=\"sub\"><span class=\"exact\">5,720,009 &#183; </span>",
+                           "<span class=\"sub\"><span class=\"exact\">5,720,001 &#183; </span>",
+                           ";--value:6.2em;--move:2.0em;--value-p:4.2em;--value-n:4.2em\""}) {
+    EXPECT_NE(page.find(html), std::string::npos) << html << "\n" << page.substr(page.find("<table"), 120);
+  }
+  EXPECT_EQ(page.find("5,719,000 &#183;"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kelvash::web

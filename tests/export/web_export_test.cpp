@@ -108,7 +108,8 @@ std::string OverallOf(const std::string& json, std::size_t ranking = 7) {
   return rows;
 }
 
-// The writes in order: the store, the data file, the page, 14 history files, rankings.json.
+// The writes in order: the store, the data file, the page, 14 history files (on the day's first
+// export), rankings.json.
 constexpr int kWritesBeforeData = 1;
 constexpr int kWritesBeforePage = 2;
 
@@ -121,11 +122,15 @@ TEST(ExportRankings, AKillAtAnyPointLeavesWholeFilesAndTheNextMovementMeasuredAg
     const std::string folder = dir.File("web");
     ranking::RankingLists lists;
     ExportInfo info = kWebInfo;
+    // The evening before: the next export is the day's first, and writes the history files.
+    info.ComputedAt.day = 14;
+    info.ComputedAt.hour = 23;
     FillWealth(lists, {"Old", "Next"});
     ExportRankings(lists, info, platform::NativeFileSystem(), folder);
     const std::string oldPage = ReadFile(dir.path() / "web/index.html");
 
     FillWealth(lists, {"Next", "Old"});
+    info.ComputedAt.day = 15;
     info.ComputedAt.hour = 10;
     KilledFileSystem killed(platform::NativeFileSystem(), writesBeforeKill);
     EXPECT_THROW(ExportRankings(lists, info, killed, folder), Killed);
@@ -210,7 +215,9 @@ TEST(ExportRankings, AnEditedPageDoesNotFreezeTheHistory) {
   const auto* previous = json->Member("baselines")->Member("previous");
   ASSERT_NE(previous, nullptr);
   EXPECT_EQ(previous->text, "2026-12-15T10:08:07+01:00");
-  EXPECT_EQ(files.Text("web/history/7.json").find("\"times\":[\"2026-12-15 11:08\"]") != std::string::npos, true);
+  const auto chart = testing::PageChart(files.Text("web/rankings-data.js"), files.Text("web/history/7.json"), 7, 0);
+  ASSERT_TRUE(chart.has_value());
+  EXPECT_EQ(chart->Times, std::vector<std::string>{"2026-12-15 11:08"});
 }
 
 TEST(ExportRankings, ADamagedOrForeignHistoryStoreCountsAsNoHistory) {
@@ -226,6 +233,13 @@ TEST(ExportRankings, ADamagedOrForeignHistoryStoreCountsAsNoHistory) {
   }
 }
 
+// A history file without its digest, which depends on all the rest.
+std::string WithoutDigest(std::string file) {
+  const std::size_t at = file.find("\"digest\":\"");
+  if (at != std::string::npos) file.erase(at + 10, 16);
+  return file;
+}
+
 TEST(ExportRankings, HistoryFilesHoldEachListedRowsDailyRanks) {
   testing::MemoryFileSystem files;
   ranking::RankingLists lists;
@@ -239,13 +253,22 @@ TEST(ExportRankings, HistoryFilesHoldEachListedRowsDailyRanks) {
   info.ComputedAt = {2026, 12, 15, 9, 30, 0, 480};
   FillWealth(lists, {"DUP", "X", "DUP"});
   ExportRankings(lists, info, files, "web");
-  EXPECT_EQ(files.Text("web/history/7.json"),
-            "{\"format\":\"kelvash-history\",\"ranking\":7,"
-            "\"times\":[\"2026-12-13 22:00\",\"2026-12-14 22:00\",\"2026-12-15 09:30\"],"
-            "\"rows\":{\"DUP\":[[1,2,1],[3,3,3]],\"X\":[[0,1,2]]}}\n");
-  EXPECT_EQ(files.Text("web/history/0.json"),
-            "{\"format\":\"kelvash-history\",\"ranking\":0,"
-            "\"times\":[\"2026-12-13 22:00\",\"2026-12-14 22:00\",\"2026-12-15 09:30\"],\"rows\":{}}\n");
+  // The days before today's, for every character listed on one of them, names in byte order.
+  EXPECT_EQ(WithoutDigest(files.Text("web/history/7.json")),
+            "{\"format\":\"kelvash-history\",\"ranking\":7,\"digest\":\"\","
+            "\"times\":[\"2026-12-13 22:00\",\"2026-12-14 22:00\"],"
+            "\"rows\":{\"DUP\":[[1,2],[3,3]],\"Gone\":[[2,0]],\"X\":[[0,1]]}}\n");
+  EXPECT_EQ(WithoutDigest(files.Text("web/history/0.json")),
+            "{\"format\":\"kelvash-history\",\"ranking\":0,\"digest\":\"\","
+            "\"times\":[\"2026-12-13 22:00\",\"2026-12-14 22:00\"],\"rows\":{}}\n");
+  // The page adds today's computation from its data.
+  const std::vector<std::string> days = {"2026-12-13 22:00", "2026-12-14 22:00", "2026-12-15 09:30"};
+  const std::vector<std::vector<std::int64_t>> charts = {{1, 2, 1}, {0, 1, 2}, {3, 3, 3}};
+  for (std::size_t row = 0; row < charts.size(); ++row) {
+    EXPECT_EQ(testing::PageChart(files.Text("web/rankings-data.js"), files.Text("web/history/7.json"), 7, row),
+              (testing::PageChartSeries{days, charts[row]}))
+        << row;
+  }
   // A day after the first computation, the default baseline is one day.
   const auto json = ParseJson(files.Text("web/rankings.json"));
   ASSERT_TRUE(json.has_value());
@@ -263,18 +286,83 @@ TEST(ExportRankings, HistoryFilesHoldEachListedRowsDailyRanks) {
 
 TEST(ExportRankings, ThePageItsDataAndTheHistoryFilesShowANameAlike) {
   // Control and DEL bytes read as U+FFFD everywhere, so the chart finds its row by the name the
-  // page shows; an empty name shows as （无名）.
+  // page shows; an empty name shows as （无名）. Names of different bytes that read the same keep
+  // their own charts.
   testing::MemoryFileSystem files;
   ranking::RankingLists lists;
+  ExportInfo info = kWebInfo;
   FillWealth(lists, {"", "A\x01", "A\x7F", "B"});
-  ExportRankings(lists, kWebInfo, files, "web");
+  ExportRankings(lists, info, files, "web");
+  info.ComputedAt.day += 1;
+  FillWealth(lists, {"A\x7F", "B", "", "A\x01"});
+  ExportRankings(lists, info, files, "web");
   EXPECT_EQ(testing::PageNames(files.Text("web/rankings-data.js"), 7),
-            (std::vector<std::string>{"（无名）", "A\uFFFD", "A\uFFFD", "B"}));
+            (std::vector<std::string>{"A\uFFFD", "B", "（无名）", "A\uFFFD"}));
   const auto history = ParseJson(files.Text("web/history/7.json"));
   ASSERT_TRUE(history.has_value());
   std::vector<std::string> keys;
   for (const auto& [key, value] : history->Member("rows")->members) keys.push_back(key + ":" + std::to_string(value.items.size()));
   EXPECT_EQ(keys, (std::vector<std::string>{"A\uFFFD:2", "B:1", "（无名）:1"}));
+  const std::vector<std::vector<std::int64_t>> charts = {{3, 1}, {4, 2}, {1, 3}, {2, 4}};
+  for (std::size_t row = 0; row < charts.size(); ++row) {
+    const auto chart = testing::PageChart(files.Text("web/rankings-data.js"), files.Text("web/history/7.json"), 7, row);
+    ASSERT_TRUE(chart.has_value());
+    EXPECT_EQ(chart->Ranks, charts[row]) << row;
+  }
+}
+
+TEST(ExportRankings, HistoryFilesAreWrittenOnlyWhenTheirDaysChange) {
+  // Hourly computations: the files hold the days before today's, so the day's later computations
+  // write none of them, and the chart still ends on the newest rank, from the page's data.
+  testing::MemoryFileSystem files;
+  ranking::RankingLists lists;
+  ExportInfo info = kWebInfo;
+  const auto historyWrites = [&files](std::size_t from) {
+    return static_cast<std::size_t>(std::count_if(files.WrittenPaths.begin() + static_cast<std::ptrdiff_t>(from),
+                                                  files.WrittenPaths.end(),
+                                                  [](const std::string& p) { return p.rfind("web/history/", 0) == 0; }));
+  };
+  const auto chartOf = [&files](std::size_t row) {
+    return testing::PageChart(files.Text("web/rankings-data.js"), files.Text("web/history/7.json"), 7, row);
+  };
+  struct Step {
+    int day, hour;
+    std::vector<std::string> names;
+    std::size_t historyFilesWritten;
+    testing::PageChartSeries firstRowChart;
+  };
+  const Step steps[] = {
+      {15, 9, {"A", "B"}, 14, {{"2026-12-15 09:08"}, {1}}},
+      {15, 10, {"B", "A"}, 0, {{"2026-12-15 10:08"}, {1}}},
+      {15, 23, {"A", "B"}, 0, {{"2026-12-15 23:08"}, {1}}},
+      {16, 0, {"B", "A"}, 14, {{"2026-12-15 23:08", "2026-12-16 00:08"}, {2, 1}}},
+      {16, 1, {"C", "B", "A"}, 0, {{"2026-12-15 23:08", "2026-12-16 01:08"}, {0, 1}}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(step.day) + " " + std::to_string(step.hour));
+    info.ComputedAt.day = step.day;
+    info.ComputedAt.hour = step.hour;
+    FillWealth(lists, step.names);
+    const std::size_t before = files.WrittenPaths.size();
+    ExportRankings(lists, info, files, "web");
+    EXPECT_EQ(historyWrites(before), step.historyFilesWritten);
+    EXPECT_EQ(chartOf(0), step.firstRowChart);
+  }
+  // A file that is not what the export would write is written again at the next computation: one
+  // that a power cut left short, empty or zeroed, or one of an older layout.
+  const std::string whole = files.Text("web/history/7.json");
+  const std::vector<std::string> wrong = {whole.substr(0, whole.size() - 1), "", std::string(whole.size(), '\0'),
+                                          "{\"format\":\"kelvash-history\",\"ranking\":7,\"times\":[],\"rows\":{}}\n",
+                                          WithoutDigest(whole) + std::string(16, ' ')};
+  for (std::size_t w = 0; w < wrong.size(); ++w) {
+    SCOPED_TRACE(w);
+    files.Files["web/history/7.json"].Bytes.assign(wrong[w].begin(), wrong[w].end());
+    info.ComputedAt.hour += 1;
+    const std::size_t before = files.WrittenPaths.size();
+    ExportRankings(lists, info, files, "web");
+    EXPECT_EQ(historyWrites(before), 1u);
+    EXPECT_EQ(files.Text("web/history/7.json"), whole);
+  }
 }
 
 TEST(ExportRankings, OnlyTheHistoryStoreIsFlushedToTheDisk) {
@@ -287,7 +375,8 @@ TEST(ExportRankings, OnlyTheHistoryStoreIsFlushedToTheDisk) {
   later.ComputedAt.hour = 10;
   ExportRankings(lists, later, files, "web");
   EXPECT_EQ(files.FlushedWrites, (std::vector<std::string>{"web/rankings-history.dat", "web/rankings-history.dat"}));
-  EXPECT_EQ(files.Writes, 2 * 18);
+  // The second, on the same day, leaves the 14 history files as they are.
+  EXPECT_EQ(files.Writes, 18 + 4);
 }
 
 TEST(ExportRankings, FailuresAreFileErrorsAndLeaveTheOldFiles) {

@@ -96,5 +96,43 @@ TEST(RefreshScheduler, ADeadlineBeyondThirtyTwoBitsWaitsForTheCounter) {
   EXPECT_EQ(IntervalMs(100, 59), kLongestIntervalMs);
 }
 
+TEST(RefreshScheduler, SaysWhenItComputesNext) {
+  using platform::LocalDateTime;
+  const auto at = [](int year, int month, int day, int hour, int minute, int second) {
+    return LocalDateTime{year, month, day, hour, minute, second, 480};
+  };
+  ScheduleSettings off = Daily(6, 0);
+  off.automatic = false;
+  struct Case {
+    ScheduleSettings settings;
+    ScheduleState state;
+    LocalDateTime now;
+    Tick tick;
+    std::optional<LocalDateTime> next;
+  };
+  const Case cases[] = {
+      {off, {false, 0}, at(2026, 12, 15, 5, 0, 0), 0, std::nullopt},
+      {Daily(6, 0), {false, 0}, at(2026, 12, 15, 5, 59, 59), 0, at(2026, 12, 15, 6, 0, 0)},
+      // In the set minute: still to come until the step has fired for it.
+      {Daily(6, 0), {false, 0}, at(2026, 12, 15, 6, 0, 30), 0, at(2026, 12, 15, 6, 0, 0)},
+      {Daily(6, 0), {true, 0}, at(2026, 12, 15, 6, 0, 30), 0, at(2026, 12, 16, 6, 0, 0)},
+      {Daily(6, 0), {false, 0}, at(2026, 12, 15, 6, 1, 0), 0, at(2026, 12, 16, 6, 0, 0)},
+      // Across the end of a month, of a year, and of February in a leap year.
+      {Daily(6, 0), {true, 0}, at(2026, 11, 30, 23, 0, 0), 0, at(2026, 12, 1, 6, 0, 0)},
+      {Daily(0, 0), {true, 0}, at(2026, 12, 31, 0, 0, 5), 0, at(2027, 1, 1, 0, 0, 0)},
+      {Daily(6, 0), {true, 0}, at(2028, 2, 28, 7, 0, 0), 0, at(2028, 2, 29, 6, 0, 0)},
+      // The interval: when the deadline passes, by the clock; now once it has passed.
+      {Interval(1, 0), {false, 3600000 + 5000}, at(2026, 12, 15, 9, 0, 0), 5000, at(2026, 12, 15, 10, 0, 0)},
+      {Interval(2, 30), {false, 9000000}, at(2026, 12, 31, 23, 30, 0), 1800000, at(2027, 1, 1, 1, 30, 0)},
+      {Interval(1, 0), {false, 5000}, at(2026, 12, 15, 9, 0, 0), 7000, at(2026, 12, 15, 9, 0, 0)},
+      {Interval(100, 59), {false, 1000 + kLongestIntervalMs}, at(2026, 12, 15, 9, 8, 7), 1000, at(2026, 12, 19, 14, 7, 7)},
+  };
+  for (const Case& c : cases) {
+    const auto next = NextScheduledComputation(c.settings, c.state, c.now, c.tick);
+    EXPECT_EQ(next ? platform::FormatDateTime(*next) : "none", c.next ? platform::FormatDateTime(*c.next) : "none")
+        << platform::FormatDateTime(c.now) << (c.settings.daily ? " daily" : " interval");
+  }
+}
+
 }  // namespace
 }  // namespace kelvash::serverlink

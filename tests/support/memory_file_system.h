@@ -27,6 +27,7 @@ class MemoryFileSystem final : public platform::IFileSystem {
   int OpenFiles = 0;  // files opened and not yet closed
   int Opens = 0;
   int Writes = 0;     // successful whole-file writes
+  std::vector<std::string> WrittenPaths;  // the files of those writes, in turn
   std::size_t BytesRead = 0;  // through opened files
 
   std::string Text(const std::string& path) const {
@@ -65,6 +66,7 @@ class MemoryFileSystem final : public platform::IFileSystem {
     }
     Files[path].Bytes.assign(bytes.begin(), bytes.end());
     ++Writes;
+    WrittenPaths.push_back(path);
   }
 
   // Folders are only recorded: a file may be written anywhere, except below a read-only folder.

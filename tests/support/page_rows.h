@@ -3,6 +3,7 @@
 // builds them from: each row as the texts of its cells (rank, name, profession, gender, value,
 // movement mark against the page's default baseline, or the one asked for).
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,6 +107,46 @@ inline std::vector<std::vector<PageRow>> PageRows(const std::string& dataScript,
     }
   }
   return out;
+}
+
+// A row's chart as the page draws it: the days of history/<ranking>.json before the data's own
+// day, then the data's computation with the row's rank now. The row's array is the one the data
+// names for it, else the k-th of its name for the k-th row bearing it; a missing or empty one is
+// days off the list.
+struct PageChartSeries {
+  std::vector<std::string> Times;  // "YYYY-MM-DD HH:MM"
+  std::vector<std::int64_t> Ranks;
+  bool operator==(const PageChartSeries&) const = default;
+};
+inline std::optional<PageChartSeries> PageChart(const std::string& dataScript, const std::string& historyFile,
+                                                std::size_t ranking, std::size_t row) {
+  const auto data = PageData(dataScript);
+  const auto history = web::ParseJson(historyFile);
+  if (!data || !history || !data->Member("computed") || !history->Member("times") || !history->Member("rows")) {
+    return std::nullopt;
+  }
+  const auto& rankings = data->Member("rankings")->items;
+  if (ranking >= rankings.size()) return std::nullopt;
+  const auto r = web::ParseJson(rankings[ranking].text);
+  if (!r || !r->Member("name") || row >= r->Member("name")->items.size()) return std::nullopt;
+  const auto& names = r->Member("name")->items;
+  std::size_t k = 0;
+  for (std::size_t j = 0; j < row; ++j) k += names[j].text == names[row].text;
+  if (const web::JsonValue* arrays = r->Member("history")) k = static_cast<std::size_t>(arrays->items.at(row).AsInteger().value_or(-1));
+  const std::string now = data->Member("computed")->items.at(1).text.substr(0, 16);
+  const auto& times = history->Member("times")->items;
+  const web::JsonValue* all = history->Member("rows")->Member(names[row].text);
+  const std::vector<web::JsonValue>* ranks = all && k < all->items.size() ? &all->items[k].items : nullptr;
+  if (ranks && ranks->size() != times.size()) ranks = nullptr;
+  PageChartSeries chart;
+  for (std::size_t d = 0; d < times.size(); ++d) {
+    if (times[d].text.substr(0, 10) >= now.substr(0, 10)) continue;
+    chart.Times.push_back(times[d].text);
+    chart.Ranks.push_back(ranks ? (*ranks)[d].AsInteger().value_or(-1) : 0);
+  }
+  chart.Times.push_back(now);
+  chart.Ranks.push_back(r->Member("rank")->items.at(row).AsInteger().value_or(-1));
+  return chart;
 }
 
 // HTML text with the entities that the page writes (&lt; &gt; &amp; &quot; &#39; &#N;) decoded.

@@ -16,15 +16,48 @@ var KelvashText = (function () {
 
   // A value as Chinese readers read a large number: up to 9999 as it is, then in 万 (10^4) or
   // 亿 (10^8) with its first four digits, cut, never rounded up: 12345 is 1.234万, 5720000 is
-  // 572万, 123456789 is 1.234亿. The order of the values never turns over.
-  function valueText(v) {
-    var digits = String(v);
-    if (digits.length <= 4 || digits.charAt(0) === '-') return digits;
-    var unit = digits.length > 8 ? 8 : 4;
-    var whole = digits.length - unit;
-    var shown = digits.slice(0, Math.max(4, whole));
-    var fraction = shown.slice(whole).replace(/0+$/, '');
-    return shown.slice(0, whole) + (fraction ? '.' + fraction : '') + (unit === 8 ? '\u4ebf' : '\u4e07');
+  // 572万, 123456789 is 1.234亿. The order of the values never turns over. With more `digits`,
+  // the digits past the four come between: [the four digits' text, the digits added, the unit]
+  // (5720001 with seven: ['572', '.0001', '万']).
+  function valueParts(v, digits) {
+    var all = String(v);
+    if (all.length <= 4 || all.charAt(0) === '-') return [all, '', ''];
+    var unit = all.length > 8 ? 8 : 4;
+    var whole = all.length - unit;
+    function fraction(n) {
+      var f = all.slice(whole, Math.max(n, whole)).replace(/0+$/, '');
+      return f ? '.' + f : '';
+    }
+    var four = fraction(4), more = digits > 4 ? fraction(digits) : four;
+    return [all.slice(0, whole) + four, more.slice(four.length), unit === 8 ? '\u4ebf' : '\u4e07'];
+  }
+  function valueText(v, digits) {
+    var parts = valueParts(v, digits);
+    return parts[0] + parts[1] + parts[2];
+  }
+  // The digits a ranking's values (in rank order) are shown with, where four would not do: in a
+  // run of neighbouring rows whose four digits look alike but whose values differ (5720009 and
+  // 5720001 both 572万), every row of the run shows as many digits as tell its values apart
+  // (572.0009万, 572.0001万), so that each rank is explained by what the rows show; on a phone,
+  // where the value's column has no room for them, such a row shows its exact value under its
+  // name instead. Equal values keep equal texts. Rows that four digits serve are not in the object.
+  function valueDigits(values) {
+    var more = {};
+    for (var i = 0; i < values.length;) {
+      var j = i + 1, need = 4, text = valueText(values[i]);
+      for (; j < values.length; j++) {
+        var next = valueText(values[j]);
+        if (next !== text) break;
+        if (values[j] !== values[j - 1]) {
+          var a = String(values[j - 1]), b = String(values[j]), d = 0;
+          while (d < a.length && a.charAt(d) === b.charAt(d)) d++;
+          need = Math.max(need, d + 1);
+        }
+      }
+      if (need > 4) for (var k = i; k < j; k++) more[k] = need;
+      i = j;
+    }
+    return more;
   }
   // The exact value, its digits grouped by three: 5,720,000.
   function exactText(v) {
@@ -50,10 +83,12 @@ var KelvashText = (function () {
   }
   // The line under a value that shows what orders equal values: 进度 123, Lv 150.
   function tieText(label, n) { return label + ' ' + n; }
-  // The style of the table that sizes its rank, value and movement columns to these texts (the
-  // value's on the narrowest screens apart, --value-n).
-  function columnWidths(rank, value, move, narrow) {
-    return '--rank:' + em(rank) + ';--value:' + em(value) + ';--move:' + em(move) + ';--value-n:' + em(narrow);
+  // The style of the table that sizes its rank, value and movement columns to these texts: the
+  // value's on a phone (without the digits past four, --value-p) and on the narrowest screens
+  // (--value-n) apart.
+  function columnWidths(rank, value, move, phone, narrow) {
+    return '--rank:' + em(rank) + ';--value:' + em(value) + ';--move:' + em(move) + ';--value-p:' + em(phone) +
+        ';--value-n:' + em(narrow);
   }
 
   // 共 n 名, and · 点击人物查看排名走势 where a tap on a row opens its chart.
@@ -73,6 +108,24 @@ var KelvashText = (function () {
   function firstListed(ranks) {
     for (var k = 0; k < ranks.length; k++) if (ranks[k] > 0) return k;
     return ranks.length;
+  }
+  // A row's days for its chart: those of its history file before the data's own day (the file
+  // holds the days before the newest computation's, and may be a day older than the data), then
+  // the data's computation with the row's rank now. The k-th array of a name is its row's; one
+  // missing, or without one rank per day, stands for days off the list.
+  function chartSeries(file, name, k, now, rank) {
+    var times = [], ranks = [];
+    var days = file && file.times instanceof Array ? file.times : [];
+    var rows = file && file.rows && Object.prototype.hasOwnProperty.call(file.rows, name) ? file.rows[name] : null;
+    var own = rows instanceof Array && rows[k] instanceof Array && rows[k].length === days.length ? rows[k] : null;
+    for (var d = 0; d < days.length; d++) {
+      if (String(days[d]).slice(0, 10) >= now.slice(0, 10)) continue;
+      times.push(String(days[d]));
+      ranks.push(own && own[d] > 0 ? own[d] : 0);
+    }
+    times.push(now);
+    ranks.push(rank);
+    return { times: times, ranks: ranks };
   }
   // 现在第 12 名 · 最好第 3 名 (2026-12-01) / 现在未上榜 · ...
   function chartSummary(times, ranks) {
@@ -131,6 +184,16 @@ var KelvashText = (function () {
     return '\u66f4\u65b0\u4e8e ' + text;  // 更新于
   }
 
+  // 下次更新 06:00: when the plug-in's schedule computes next (the data's next, ISO 8601 and the
+  // server's local minute), with its date when that is a day or more after the computation; ''
+  // once the time has come, as the new rankings may be late or not come at all.
+  function nextText(computed, next, now) {
+    var at = next ? Date.parse(next[0]) : NaN;
+    if (isNaN(at) || now >= at) return '';
+    var soon = at - Date.parse(computed) < 24 * 3600000;
+    return '\u4e0b\u6b21\u66f4\u65b0 ' + next[1].slice(soon ? 11 : 5, 16);  // 下次更新
+  }
+
   // The sentence under the tools: against which computation the movement is measured (its time
   // when known), or that there is nothing to compare with yet; and what the climbers view holds.
   function basisText(measured, baseline, time, climbersShown) {
@@ -142,9 +205,9 @@ var KelvashText = (function () {
     return text;
   }
 
-  return { moveCell: moveCell, valueText: valueText, exactText: exactText, countText: countText,
+  return { moveCell: moveCell, valueParts: valueParts, valueText: valueText, valueDigits: valueDigits, exactText: exactText, countText: countText,
            searchCountText: searchCountText, basisText: basisText, widest: widest, asSmall: asSmall, tieText: tieText,
-           columnWidths: columnWidths, firstListed: firstListed, chartSummary: chartSummary, dayText: dayText,
-           addressOf: addressOf, readAddress: readAddress, agoText: agoText };
+           columnWidths: columnWidths, firstListed: firstListed, chartSeries: chartSeries, chartSummary: chartSummary, dayText: dayText,
+           addressOf: addressOf, readAddress: readAddress, agoText: agoText, nextText: nextText };
 })();
 if (typeof module === 'object' && module.exports) module.exports = KelvashText;

@@ -43,6 +43,13 @@
     tr.appendChild(td);
     return td;
   }
+  // Per ranking, the rows whose values need more than four digits to tell them from their
+  // neighbours' (KelvashText.valueDigits), found the first time one of its rows is shown.
+  var moreDigits = [];
+  function digitsOf(r, i) {
+    if (!moreDigits[r]) moreDigits[r] = KelvashText.valueDigits(ranking(r).value);
+    return moreDigits[r][i];
+  }
   function moveOf(r, i) {
     var moves = ranking(r).move[state.baseline];
     return KelvashText.moveCell(moves ? moves[i] : false);
@@ -62,13 +69,30 @@
     who.textContent = R.name[i];
     var sub = document.createElement('span');
     sub.className = 'sub';
-    sub.textContent = texts[R.job[i]] + ' ' + texts[R.sex[i]];
+    var digits = digitsOf(r, i);
+    // On a phone, a value that four digits do not tell from its neighbours' exactly, under the name.
+    if (digits) {
+      var exact = document.createElement('span');
+      exact.className = 'exact';
+      exact.textContent = KelvashText.exactText(R.value[i]) + ' \u00b7 ';
+      sub.appendChild(exact);
+    }
+    sub.appendChild(document.createTextNode(texts[R.job[i]] + ' ' + texts[R.sex[i]]));
     name.appendChild(who);
     name.appendChild(sub);
     tr.appendChild(name);
     cell(tr, 'job', texts[R.job[i]]);
     cell(tr, 'sex', texts[R.sex[i]]);
-    var value = cell(tr, 'num value', KelvashText.valueText(R.value[i]));
+    var parts = KelvashText.valueParts(R.value[i], digits);
+    var value = cell(tr, 'num value', parts[1] ? parts[0] : parts[0] + parts[2]);
+    // The digits that tell it from a neighbour that looks alike in four, where there is room.
+    if (parts[1]) {
+      var more = document.createElement('span');
+      more.className = 'more';
+      more.textContent = parts[1];
+      value.appendChild(more);
+      value.appendChild(document.createTextNode(parts[2]));
+    }
     value.title = KelvashText.exactText(R.value[i]);
     // Under a value that a neighbour shares, what orders them: the rank is explained on the row.
     if (R.tie && R.tie[i] >= 0) {
@@ -222,7 +246,7 @@
   // The value's widest text twice: with the tie-breakers' lines, and with them as the narrowest
   // screens show them (their number alone).
   function widestTexts(list) {
-    var rank = '', value = '', move = '', narrow = '';
+    var rank = '', value = '', move = '', phone = '', narrow = '';
     for (var k = 0; k < list.length; k++) {
       var it = list[k], R = ranking(it[0]);
       if (it[1] < 0) {
@@ -230,16 +254,19 @@
         continue;
       }
       rank = KelvashText.widest(rank, String(R.rank[it[1]]));
-      var shown = KelvashText.valueText(R.value[it[1]]);
-      value = KelvashText.widest(value, shown);
-      narrow = KelvashText.widest(narrow, shown);
+      var four = KelvashText.valueText(R.value[it[1]]);
+      value = KelvashText.widest(value, KelvashText.valueText(R.value[it[1]], digitsOf(it[0], it[1])));
+      phone = KelvashText.widest(phone, four);
+      narrow = KelvashText.widest(narrow, four);
       if (R.tie && R.tie[it[1]] >= 0) {
-        value = KelvashText.widest(value, KelvashText.asSmall(KelvashText.tieText(R.tieLabel, R.tie[it[1]])));
+        var tie = KelvashText.asSmall(KelvashText.tieText(R.tieLabel, R.tie[it[1]]));
+        value = KelvashText.widest(value, tie);
+        phone = KelvashText.widest(phone, tie);
         narrow = KelvashText.widest(narrow, KelvashText.asSmall(String(R.tie[it[1]])));
       }
       move = KelvashText.widest(move, moveOf(it[0], it[1])[1]);
     }
-    return [rank, value, move, narrow];
+    return [rank, value, move, phone, narrow];
   }
   function widestIn(r) {
     var key = r + ':' + state.baseline;
@@ -249,17 +276,18 @@
   // What is shown is a full ranking, a part of it (the climbers) or parts of several (a search):
   // the widest texts of the rankings it comes from hold for it too.
   function fitColumns() {
-    var rank = head[0].textContent, value = head[4].textContent, move = head[5].textContent, narrow = value;
+    var rank = head[0].textContent, value = head[4].textContent, move = head[5].textContent, phone = value, narrow = value;
     var from = [state.ranking];
     if (state.query) from = items.filter(function (it) { return it[1] < 0; }).map(function (it) { return it[0]; });
     for (var k = 0; k < from.length; k++) {
       var texts = widestIn(from[k]);
       rank = KelvashText.widest(rank, texts[0]);
       value = KelvashText.widest(KelvashText.widest(value, texts[1]), ranking(from[k]).columns[4]);
-      narrow = KelvashText.widest(KelvashText.widest(narrow, texts[3]), ranking(from[k]).columns[4]);
+      phone = KelvashText.widest(KelvashText.widest(phone, texts[3]), ranking(from[k]).columns[4]);
+      narrow = KelvashText.widest(KelvashText.widest(narrow, texts[4]), ranking(from[k]).columns[4]);
       move = KelvashText.widest(move, texts[2]);
     }
-    var widths = KelvashText.columnWidths(rank, value, move, narrow);
+    var widths = KelvashText.columnWidths(rank, value, move, phone, narrow);
     if (widths === fitted) return;
     fitted = widths;
     board.setAttribute('style', widths);
@@ -608,8 +636,10 @@
     shownRow = [r, i];
     $('history-title').textContent = name + ' \u00b7 ' + R.caption;
     chart.textContent = '';
-    // 等级 150 · 第 3 名: the row's exact value beside its rank
-    $('history-value').textContent = '\u7b2c ' + R.rank[i] + ' \u540d \u00b7 ' + R.columns[4] + ' ' + KelvashText.exactText(R.value[i]);
+    // 第 3 名 · 等级 150: the row's exact value beside its rank, and what orders it among equal
+    // values where the list shows that (· 进度 5874)
+    $('history-value').textContent = '\u7b2c ' + R.rank[i] + ' \u540d \u00b7 ' + R.columns[4] + ' ' + KelvashText.exactText(R.value[i]) +
+        (R.tie && R.tie[i] >= 0 ? ' \u00b7 ' + KelvashText.tieText(R.tieLabel, R.tie[i]) : '');
     if (!dialog.open) {
       writeAddress();  // the entry under the chart's names the view it goes back to
       history.pushState({ chart: true }, '', location.href);
@@ -620,9 +650,8 @@
       return;
     }
     historyNote.textContent = '\u6b63\u5728\u52a0\u8f7d\u2026';  // 正在加载…
-    // The k-th row with a name holds that name's k-th history.
-    var k = 0;
-    for (var j = 0; j < i; j++) if (R.name[j] === name) k++;
+    // The k-th row with a name holds that name's k-th history, unless the data says which.
+    var k = R.history ? R.history[i] : nthOf(r, i), rank = R.rank[i], now = data.computed[1].slice(0, 16);
     if (!histories[r]) {
       histories[r] = fetch('history/' + r + '.json', { cache: 'no-cache' }).then(function (response) {
         if (!response.ok) throw new Error(String(response.status));
@@ -631,18 +660,11 @@
     }
     histories[r].then(function (history) {
       if ($('history-title').textContent !== name + ' \u00b7 ' + R.caption) return;  // another row opened since
-      var ranks = history.rows && history.rows[name] && history.rows[name][k];
-      if (!ranks || !history.times || ranks.length !== history.times.length) {
-        historyNote.textContent = '\u6682\u65e0\u5386\u53f2\u8bb0\u5f55';  // 暂无历史记录
-        return;
-      }
-      var start = KelvashText.firstListed(ranks);
-      if (start >= ranks.length) {
-        historyNote.textContent = '\u6682\u65e0\u5386\u53f2\u8bb0\u5f55';  // 暂无历史记录
-        return;
-      }
-      historyNote.textContent = history.times[start].slice(0, 10) + ' \u2013 ' + history.times[history.times.length - 1].slice(0, 10);
-      drawChart(history.times, ranks);
+      // The file holds the days before today's; today's point is the row itself.
+      var series = KelvashText.chartSeries(history, name, k, now, rank);
+      var start = KelvashText.firstListed(series.ranks);
+      historyNote.textContent = series.times[start].slice(0, 10) + ' \u2013 ' + series.times[series.times.length - 1].slice(0, 10);
+      drawChart(series.times, series.ranks);
     }, function () {
       delete histories[r];
       historyNote.textContent = '\u6682\u65f6\u65e0\u6cd5\u52a0\u8f7d\u5386\u53f2\u8d70\u52bf';  // 暂时无法加载历史走势
@@ -663,12 +685,24 @@
     computed.setAttribute('datetime', data.computed[0]);
     computed.textContent = data.computed[1];
   }
-  // 更新于 5 分钟前, kept current while the page is open.
+  // 更新于 5 分钟前, kept current while the page is open; and 下次更新 06:00 while that is to come,
+  // on the line the export laid out for it (one the script adds, when newer data has a schedule
+  // that the page had not, comes with the update).
   var ago = $('ago');
   function sayAgo() {
-    var at = data.computed ? Date.parse(data.computed[0]) : NaN;
-    ago.textContent = isNaN(at) ? '' : '\u00b7 ' + KelvashText.agoText(at, Date.now());
+    var now = Date.now(), at = data.computed ? Date.parse(data.computed[0]) : NaN;
+    ago.textContent = isNaN(at) ? '' : '\u00b7 ' + KelvashText.agoText(at, now);
     ago.className = '';
+    var next = $('next'), text = data.computed ? KelvashText.nextText(data.computed[0], data.next, now) : '';
+    if (!next && text) {
+      next = document.createElement('p');
+      next.id = 'next';
+      var line = document.querySelector('.time');
+      line.parentNode.insertBefore(next, line.nextSibling);
+    }
+    if (!next) return;
+    if (text) next.textContent = text;
+    next.className = text ? 'time' : 'time pending';
   }
   sayAgo();
   setInterval(sayAgo, 30000);
@@ -764,6 +798,7 @@
     parsed = [];
     lowerNames = [];
     widestOf = {};
+    moreDigits = [];
     histories = {};
     state.mark = null;
     if (marked) {

@@ -115,6 +115,80 @@ test('a tie-breaker\'s line, and the column room it needs in its smaller type', 
   // As digits at least 0.8 of its width: 进度 30268 counts 5.9 em, its eight digits 5.2 em.
   const cases = [['\u8fdb\u5ea6 30268', '00000000'], ['Lv 150', '00000'], ['7', '0'], ['', '']];
   for (const [line, digits] of cases) assert.equal(text.asSmall(line), digits, line);
-  assert.equal(text.columnWidths('2000', '500\u4e07', '\u25b21895', '150'),
-    '--rank:2.6em;--value:3.0em;--move:3.6em;--value-n:2.0em');
+  assert.equal(text.columnWidths('2000', '500.0001\u4e07', '\u25b21895', '500\u4e07', '150'),
+    '--rank:2.6em;--value:6.2em;--move:3.6em;--value-p:3.0em;--value-n:2.0em');
+});
+
+test('a chart\'s days: the history file\'s before the data\'s day, then the row\'s rank now', () => {
+  const now = '2026-12-16 14:00';
+  const file = {
+    times: ['2026-12-13 23:00', '2026-12-14 23:00', '2026-12-15 23:00'],
+    rows: { A: [[5, 4, 3], [0, 9, 8]], B: [[], [1, 2, 3]], C: [[1, 2]] },
+  };
+  const days = file.times.concat([now]);
+  const cases = [
+    // name, k, rank now, ranks drawn
+    ['A', 0, 2, days, [5, 4, 3, 2]],
+    ['A', 1, 7, days, [0, 9, 8, 7]],
+    ['B', 0, 4, days, [0, 0, 0, 4]],  // a row never listed on the file's days
+    ['B', 1, 4, days, [1, 2, 3, 4]],
+    ['C', 0, 1, days, [0, 0, 0, 1]],  // not one rank per day
+    ['D', 0, 6, days, [0, 0, 0, 6]],  // listed only today
+    ['constructor', 0, 6, days, [0, 0, 0, 6]],
+  ];
+  for (const [name, k, rank, times, ranks] of cases) {
+    assert.deepEqual(text.chartSeries(file, name, k, now, rank), { times, ranks }, name + k);
+  }
+  // A file a day older than the data: its days, then today; one that holds today's day already
+  // (an older layout, or an export that stopped before the data): the data's point instead.
+  const dayOld = { times: file.times.slice(0, 2), rows: { A: [[5, 4]] } };
+  assert.deepEqual(text.chartSeries(dayOld, 'A', 0, now, 2),
+    { times: ['2026-12-13 23:00', '2026-12-14 23:00', now], ranks: [5, 4, 2] });
+  const withToday = { times: file.times.concat(['2026-12-16 13:00']), rows: { A: [[5, 4, 3, 9]] } };
+  assert.deepEqual(text.chartSeries(withToday, 'A', 0, now, 2), { times: days, ranks: [5, 4, 3, 2] });
+  assert.deepEqual(text.chartSeries(null, 'A', 0, now, 2), { times: [now], ranks: [2] });
+});
+
+test('when the schedule computes next, until that time has come', () => {
+  const computed = '2026-12-16T14:00:00+08:00', at = Date.parse(computed), hour = 3600000;
+  const soon = ['2026-12-16T15:00:00+08:00', '2026-12-16 15:00'];
+  const tomorrow = ['2026-12-17T06:00:00+08:00', '2026-12-17 06:00'];
+  const days = ['2026-12-20T18:00:00+08:00', '2026-12-20 18:00'];
+  const cases = [
+    [soon, at, '\u4e0b\u6b21\u66f4\u65b0 15:00'],
+    [soon, at + hour - 1, '\u4e0b\u6b21\u66f4\u65b0 15:00'],
+    [soon, at + hour, ''],  // due: the new rankings may be late, or not come at all
+    [soon, at + 5 * hour, ''],
+    [tomorrow, at + 2 * hour, '\u4e0b\u6b21\u66f4\u65b0 06:00'],
+    [['2026-12-17T14:00:00+08:00', '2026-12-17 14:00'], at, '\u4e0b\u6b21\u66f4\u65b0 12-17 14:00'],
+    [days, at + 30 * hour, '\u4e0b\u6b21\u66f4\u65b0 12-20 18:00'],
+    [undefined, at, ''],
+    [['not a time', '2026-12-16 15:00'], at, ''],
+  ];
+  for (const [next, now, words] of cases) assert.equal(text.nextText(computed, next, now), words, JSON.stringify([next, now - at]));
+});
+
+test('neighbours whose values differ never show alike: their run shows the digits that tell them apart', () => {
+  // The same table as the export's own test (RankingPage.NeighboursWhoseValuesDifferNeverLookAlike).
+  const cases = [
+    [[5720009, 5720001, 5719000], ['572.0009\u4e07', '572.0001\u4e07', '571.9\u4e07']],
+    [[5720900, 5720500, 5720500, 5720001], ['572.09\u4e07', '572.05\u4e07', '572.05\u4e07', '572\u4e07']],
+    [[5720000, 5720000, 5710000], ['572\u4e07', '572\u4e07', '571\u4e07']],
+    [[123456789, 123456780, 99999999], ['1.23456789\u4ebf', '1.2345678\u4ebf', '9999\u4e07']],
+    [[12345, 12344, 12340, 12300], ['1.2345\u4e07', '1.2344\u4e07', '1.234\u4e07', '1.23\u4e07']],
+    [[4294967295, 4294967294], ['42.94967295\u4ebf', '42.94967294\u4ebf']],
+    [[9999, 9998], ['9999', '9998']],
+    [[], []],
+  ];
+  for (const [values, shown] of cases) {
+    const digits = text.valueDigits(values);
+    assert.deepEqual(values.map((v, i) => text.valueText(v, digits[i])), shown, JSON.stringify(values));
+  }
+  // The digits past four come between the four digits' text and the unit: on a phone they go.
+  const parts = [
+    [5720001, 7, ['572', '.0001', '\u4e07']], [4999987, 7, ['499.9', '987', '\u4e07']],
+    [5720500, 5, ['572', '.05', '\u4e07']], [12300, 5, ['1.23', '', '\u4e07']],
+    [123456780, 9, ['1.234', '5678', '\u4ebf']], [5720001, undefined, ['572', '', '\u4e07']], [150, 7, ['150', '', '']],
+  ];
+  for (const [value, digits, split] of parts) assert.deepEqual(text.valueParts(value, digits), split, String(value));
 });
