@@ -8,19 +8,20 @@ namespace kelvash::ranking {
 
 namespace {
 
-// Spans: records fetched ahead of the one being read, enough to keep a cold disk busy, a few
-// megabytes.
-constexpr std::int64_t kPrefetchRecords = 64;
 // From the start of a record's tail span to the end of the next record's head.
 constexpr std::size_t kTailSpanSize = kCharacterDbRecordSize - kRecordTailStart;
 // Whole: records per read (about 1.6 MB), and how far ahead of the read the file is told to
-// fetch: deep enough that a disk which serves many requests at once gets many, in pieces large
-// enough that telling it costs little. Not deeper: where requests queue up (a capped volume,
-// a FUSE mount past its congestion threshold) the system drops read-ahead it cannot queue, and
-// the reads then fetch those bytes themselves in small pieces.
+// fetch: deep enough that a disk which serves many requests at once gets many. Not deeper: where
+// requests queue up (a capped volume, a FUSE mount past its congestion threshold) the system
+// drops read-ahead it cannot queue, and the reads then fetch those bytes themselves in small
+// pieces. The fetch is asked for in pieces of one large request each: Linux fetches no more of
+// one hint than the larger of the device's request size and its read-ahead (256 KiB on FUSE,
+// where a 4 MB hint was seen to fetch its first 256 KiB only; 128 KiB and up elsewhere) and
+// leaves the rest to the read, which then waits for it one request at a time. A block device
+// merges neighbouring pieces back into its own large requests.
 constexpr std::int64_t kWholeRecords = 32;
 constexpr std::uint64_t kFetchAheadBytes = 8u << 20;
-constexpr std::uint64_t kFetchPieceBytes = 4u << 20;
+constexpr std::uint64_t kFetchPieceBytes = 256u << 10;
 
 }  // namespace
 
@@ -42,7 +43,7 @@ CharacterDbReader::CharacterDbReader(platform::IReadOnlyFile& file, IReadModeCho
   }
   ended_ = !hasHeader_ || recordCount_ <= 0;
   if (!ended_) {
-    for (std::int64_t i = 0; i < std::min<std::int64_t>(kPrefetchRecords, recordCount_); ++i) PrefetchRecord(i);
+    for (std::int64_t i = 0; i < std::min<std::int64_t>(kSpanPrefetchRecords, recordCount_); ++i) PrefetchRecord(i);
   }
 }
 
@@ -79,7 +80,7 @@ void CharacterDbReader::SwitchTo(ReadMode mode, std::int64_t index) {
     nextHeadBytes_ = 0;
     chunkRecords_ = 0;
     file_.ExpectScatteredReads();
-    const std::int64_t end = std::min<std::int64_t>(index + kPrefetchRecords, recordCount_);
+    const std::int64_t end = std::min<std::int64_t>(index + kSpanPrefetchRecords, recordCount_);
     for (std::int64_t i = index; i < end; ++i) PrefetchRecord(i);
   } else if (wasSpans) {
     file_.ExpectSequentialReads();
@@ -100,7 +101,7 @@ bool CharacterDbReader::ReadSpans(std::int64_t index) {
   }
 
   // The tail to the record's last byte, and the next counted record's head behind it.
-  if (index + kPrefetchRecords < recordCount_) PrefetchRecord(index + kPrefetchRecords);
+  if (index + kSpanPrefetchRecords < recordCount_) PrefetchRecord(index + kSpanPrefetchRecords);
   const bool last = index + 1 >= recordCount_;
   const std::span<std::byte> span(record + kRecordTailStart, kTailSpanSize + (last ? 0 : kRecordHeadSize));
   const std::size_t got = file_.ReadAt(start + kRecordTailStart, span);
