@@ -29,10 +29,11 @@ ReadMode MeasuredReadModeChooser::ModeFor(std::int64_t index) {
   batchStart_ = now;
   batchEnd_ = index + kBatchRecords;
   if (index == 0) return mode_;
-  // The first batch after a switch also waits for what the other mode left under way (its
-  // prefetches queue before the new reads): it is not timed.
-  if (settling_) {
-    settling_ = false;
+  // The first batches after a switch also wait for what the other mode left under way (its
+  // prefetches queue before the new reads, and their bytes split the new mode's reads): they
+  // are not timed.
+  if (settlingBatches_ > 0) {
+    --settlingBatches_;
     return mode_;
   }
   if (mode_ == ReadMode::Spans) {
@@ -41,7 +42,9 @@ ReadMode MeasuredReadModeChooser::ModeFor(std::int64_t index) {
     lastWhole_ = perRecord;
   }
   const ReadMode next = Decide();
-  settling_ = (next == ReadMode::Spans) != (mode_ == ReadMode::Spans);
+  if ((next == ReadMode::Spans) != (mode_ == ReadMode::Spans)) {
+    settlingBatches_ = mode_ == ReadMode::Spans ? static_cast<int>(kSpanPrefetchRecords / kBatchRecords) : 1;
+  }
   mode_ = next;
   return mode_;
 }

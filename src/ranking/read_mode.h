@@ -16,6 +16,10 @@
 
 namespace kelvash::ranking {
 
+// How many records ahead of the one being read in spans the reader asks the file to fetch the
+// spans of: enough to keep a cold disk busy, a few megabytes.
+inline constexpr std::int64_t kSpanPrefetchRecords = 64;
+
 // WholeOnTrial reads as Whole does, to time it beside spans; the file may well be in the cache then,
 // so nothing read is dropped from there afterwards.
 enum class ReadMode { Spans, Whole, WholeOnTrial };
@@ -35,9 +39,11 @@ class IReadModeChooser {
 //  - whole records, once faster, stay for the rest of the run: a disk that made them faster is
 //    cold and stays so, and a try of spans would find their bytes already fetched by the whole
 //    records' read-ahead, so it could not show otherwise.
-// The batch after a switch carries what the other mode left under way and is not timed. A try of
-// whole records fetches no further ahead than its own reads, so that it is timed by what it
-// costs, not by a deep read-ahead's queue.
+// The batches after a switch carry what the other mode left under way and are not timed: after
+// spans, the records up to their prefetches' reach, whose spans a whole read would find cached
+// already and fetch only the gaps between, one request each, as if it read in spans; after a
+// try, one batch. A try of whole records fetches no further ahead than its own reads, so that it
+// is timed by what it costs, not by a deep read-ahead's queue.
 class MeasuredReadModeChooser final : public IReadModeChooser {
  public:
   // `seconds` is a steady clock; the default is the system's.
@@ -55,7 +61,7 @@ class MeasuredReadModeChooser final : public IReadModeChooser {
   std::int64_t batchFirst_ = 0;
   std::int64_t batchEnd_ = 0;  // the first record after the batch
   double batchStart_ = 0;
-  bool settling_ = false;  // the batch under way is the first after a switch
+  int settlingBatches_ = 0;  // batches not to time, from the one under way on
   // Seconds per record of the last timed batch in each mode; negative: none yet.
   std::array<double, 4> recentSpans_{};  // the last span batches since spans were last chosen
   std::size_t spansSeen_ = 0;
