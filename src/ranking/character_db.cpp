@@ -42,9 +42,9 @@ CharacterDbReader::CharacterDbReader(platform::IReadOnlyFile& file, IReadModeCho
     std::memcpy(buffer_.data() + kCharacterDbRecordSize, start.data() + kCharacterDbHeaderSize, nextHeadBytes_);
   }
   ended_ = !hasHeader_ || recordCount_ <= 0;
-  if (!ended_) {
-    for (std::int64_t i = 0; i < std::min<std::int64_t>(kSpanPrefetchRecords, recordCount_); ++i) PrefetchRecord(i);
-  }
+  // The header was just read, so a file cache that does not show it cached cannot be asked.
+  const platform::ByteRange header{0, kCharacterDbHeaderSize};
+  askCache_ = hasHeader_ && file_.CachedRanges(std::span(&header, 1)) == std::size_t{1};
 }
 
 std::uint64_t CharacterDbReader::RecordStart(std::int64_t index) const {
@@ -59,7 +59,11 @@ void CharacterDbReader::PrefetchRecord(std::int64_t index) {
 bool CharacterDbReader::ReadNext() {
   if (ended_) return false;
   const std::int64_t index = recordsRead_;
+  if (askCache_ && index % MeasuredReadModeChooser::kBatchRecords == 0) TellChooserWhatIsCached(index);
   const ReadMode mode = chooser_.ModeFor(index);
+  if (index == 0 && mode == ReadMode::Spans) {
+    for (std::int64_t i = 0; i < std::min<std::int64_t>(kSpanPrefetchRecords, recordCount_); ++i) PrefetchRecord(i);
+  }
   if (mode != mode_) SwitchTo(mode, index);
   const bool complete = mode == ReadMode::Spans ? ReadSpans(index) : ReadWhole(index, mode);
   if (!complete) {
@@ -69,6 +73,34 @@ bool CharacterDbReader::ReadNext() {
   ++recordsRead_;
   if (recordsRead_ >= recordCount_) ended_ = true;
   return true;
+}
+
+// What the cache holds of the next batch of records that the reader has not asked the file for:
+// past the spans' prefetches, or past what the large reads have fetched ahead (the spans of the
+// records just ahead would be found cached because the reader itself asked for them). Asking
+// costs a system call per record asked about, and warm every record's share of that counts, so
+// only a few records of each batch are asked about.
+void CharacterDbReader::TellChooserWhatIsCached(std::int64_t index) {
+  constexpr std::int64_t kAskedPerBatch = 4;
+  constexpr std::int64_t kBatch = MeasuredReadModeChooser::kBatchRecords;
+  std::int64_t first = index;
+  if (index > 0 && mode_ == ReadMode::Spans) {
+    first = index + kSpanPrefetchRecords;
+  } else if (index > 0 && fetchedTo_ > RecordStart(index)) {
+    first = static_cast<std::int64_t>((fetchedTo_ - kCharacterDbHeaderSize + kCharacterDbRecordSize - 1) / kCharacterDbRecordSize);
+  }
+  std::array<platform::ByteRange, kAskedPerBatch> spans{};
+  std::size_t asked = 0;
+  for (std::int64_t i = first; i < std::min(first + kBatch, std::int64_t{recordCount_}); i += kBatch / kAskedPerBatch) {
+    spans[asked++] = {RecordStart(i) + kRecordTailStart, kTailSpanSize + (i + 1 < recordCount_ ? kRecordHeadSize : 0)};
+  }
+  if (asked == 0) return;
+  const auto cached = file_.CachedRanges(std::span(spans.data(), asked));
+  if (!cached) {
+    askCache_ = false;
+    return;
+  }
+  chooser_.Cached(first, static_cast<std::int64_t>(asked), static_cast<std::int64_t>(*cached));
 }
 
 void CharacterDbReader::SwitchTo(ReadMode mode, std::int64_t index) {

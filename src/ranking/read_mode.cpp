@@ -21,7 +21,18 @@ double SteadySeconds() {
 MeasuredReadModeChooser::MeasuredReadModeChooser(std::function<double()> seconds)
     : seconds_(seconds ? std::move(seconds) : std::function<double()>(SteadySeconds)) {}
 
+void MeasuredReadModeChooser::Cached(std::int64_t, std::int64_t records, std::int64_t cached) {
+  if (records <= 0) return;
+  cacheKnown_ = true;
+  if (cached * 8 >= records * 7) {
+    byCache_ = ReadMode::Spans;
+  } else if (cached * 2 < records) {
+    byCache_ = ReadMode::Whole;
+  }
+}
+
 ReadMode MeasuredReadModeChooser::ModeFor(std::int64_t index) {
+  if (cacheKnown_) return byCache_;
   if (index < batchEnd_) return mode_;
   const double now = seconds_();
   const double perRecord = (now - batchStart_) / static_cast<double>(std::max<std::int64_t>(1, index - batchFirst_));
