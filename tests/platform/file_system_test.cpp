@@ -61,8 +61,8 @@ TEST(NativeFileSystem, TellsWhichRangesItsFileCacheHolds) {
   auto file = NativeFileSystem().OpenReadShared(path);
   std::array<std::byte, 8192> buffer{};
   ASSERT_EQ(file->ReadAt(0, buffer), buffer.size());
-  const std::uint64_t far = std::uint64_t{1} << 32;
-  const ByteRange ranges[] = {{0, 8192}, {100, 10}, {200000, 4096}, {far, 100}, {4000, 0}};
+  const std::uint64_t wayPast = std::uint64_t{1} << 32;
+  const ByteRange ranges[] = {{0, 8192}, {100, 10}, {200000, 4096}, {wayPast, 100}, {4000, 0}};
   const auto held = file->CachedRanges(ranges);
 #ifdef _WIN32
   EXPECT_FALSE(held.has_value());
