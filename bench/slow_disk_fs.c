@@ -11,7 +11,12 @@
 //   --mbps N        at most N megabytes (1e6 bytes) per second pass, one request after the other
 //   --spinning      one head serves one request at a time: a request that does not start where
 //                   the last ended costs a seek and half a turn (7200 rpm), a short skip forward
-//                   only the time for the skipped bytes to pass under the head; 150 MB/s
+//                   only the time for the skipped bytes to pass under the head; 150 MB/s. Of the
+//                   requests waiting when the head is free, it takes the nearest one ahead of it
+//                   (the lowest when none is ahead), as a disk's command queue and the system's
+//                   elevator do: the daemon's threads hand requests over in whatever order they
+//                   happen to run, and a head served in that order would seek between neighbours
+//                   that read-ahead sent in order
 // The file ".slowdisk-stats" in the root reads "requests R bytes B" since the mount.
 // Runs in the foreground; unmount with `fusermount3 -u MOUNTPOINT`.
 
@@ -41,6 +46,17 @@ struct Model {
   int spinning;
 };
 
+// A request waiting for the spinning disk's head.
+struct Request {
+  uint64_t offset;
+  size_t bytes;
+  double arrival;
+  double done;  // set when the head takes it
+  int taken;
+  pthread_cond_t wake;
+  struct Request* next;
+};
+
 static struct {
   char backing[PATH_MAX];
   struct Model model;
@@ -48,9 +64,11 @@ static struct {
   double nextStart;    // the earliest moment the next request may start (operations cap)
   double channelFree;  // when the bandwidth-capped channel or the head is free again
   uint64_t headAt;     // where the spinning disk's head ended its last transfer
+  struct Request* waiting;  // for the head, in no order
+  pthread_cond_t headWake;
   uint64_t requests;
   uint64_t bytes;
-} g = {.lock = PTHREAD_MUTEX_INITIALIZER};
+} g = {.lock = PTHREAD_MUTEX_INITIALIZER, .headWake = PTHREAD_COND_INITIALIZER};
 
 static double Now(void) {
   struct timespec t;
@@ -77,6 +95,45 @@ static double SpinningCost(uint64_t from, uint64_t to, size_t bytes) {
   return 1e-3 + 14e-3 * sqrt(distance / 4e12) + 4.17e-3 + transfer;
 }
 
+// The spinning disk's head: takes the waiting request nearest ahead of it, moves the model's
+// clock on by what serving it costs, and waits for that moment before it takes the next, so that
+// requests arriving meanwhile are among those it chooses from. The clock is the model's, not the
+// moment this thread wakes, so a late wake-up costs the disk nothing.
+static void* HeadLoop(void* unused) {
+  (void)unused;
+  pthread_mutex_lock(&g.lock);
+  for (;;) {
+    while (g.waiting == NULL) pthread_cond_wait(&g.headWake, &g.lock);
+    struct Request** ahead = NULL;
+    struct Request** lowest = NULL;
+    for (struct Request** r = &g.waiting; *r != NULL; r = &(*r)->next) {
+      if ((*r)->offset >= g.headAt && (ahead == NULL || (*r)->offset < (*ahead)->offset)) ahead = r;
+      if (lowest == NULL || (*r)->offset < (*lowest)->offset) lowest = r;
+    }
+    struct Request** pick = ahead != NULL ? ahead : lowest;
+    struct Request* request = *pick;
+    *pick = request->next;
+    const double begin = g.channelFree > request->arrival ? g.channelFree : request->arrival;
+    g.channelFree = begin + SpinningCost(g.headAt, request->offset, request->bytes);
+    g.headAt = request->offset + request->bytes;
+    request->done = g.channelFree;
+    request->taken = 1;
+    pthread_cond_signal(&request->wake);
+    const double until = g.channelFree;
+    pthread_mutex_unlock(&g.lock);
+    SleepUntil(until);
+    pthread_mutex_lock(&g.lock);
+  }
+  return NULL;
+}
+
+static pthread_once_t gHeadStarted = PTHREAD_ONCE_INIT;
+static void StartHead(void) {
+  pthread_t head;
+  if (pthread_create(&head, NULL, HeadLoop, NULL) != 0) abort();
+  pthread_detach(head);
+}
+
 // When a request of `bytes` at `offset`, arriving now, is answered under the model.
 static double Schedule(uint64_t offset, size_t bytes) {
   const double now = Now();
@@ -90,10 +147,14 @@ static double Schedule(uint64_t offset, size_t bytes) {
   }
   double done = start + g.model.latency;
   if (g.model.spinning) {
-    const double begin = g.channelFree > start ? g.channelFree : start;
-    g.channelFree = begin + SpinningCost(g.headAt, offset, bytes);
-    g.headAt = offset + bytes;
-    if (g.channelFree > done) done = g.channelFree;
+    pthread_once(&gHeadStarted, StartHead);
+    struct Request request = {.offset = offset, .bytes = bytes, .arrival = start, .next = g.waiting};
+    pthread_cond_init(&request.wake, NULL);
+    g.waiting = &request;
+    pthread_cond_signal(&g.headWake);
+    while (!request.taken) pthread_cond_wait(&request.wake, &g.lock);
+    pthread_cond_destroy(&request.wake);
+    if (request.done > done) done = request.done;
   } else if (g.model.bytesPerSec > 0) {
     const double begin = g.channelFree > start ? g.channelFree : start;
     g.channelFree = begin + (double)bytes / g.model.bytesPerSec;

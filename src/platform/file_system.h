@@ -31,6 +31,12 @@ class FileError : public std::runtime_error {
   std::string reason_;
 };
 
+// Bytes of a file: `Length` from `Offset` on.
+struct ByteRange {
+  std::uint64_t Offset = 0;
+  std::size_t Length = 0;
+};
+
 class IReadOnlyFile {
  public:
   virtual ~IReadOnlyFile() = default;
@@ -57,6 +63,12 @@ class IReadOnlyFile {
   virtual void ExpectSequentialReads() {}
   virtual void Prefetch(std::uint64_t /*offset*/, std::size_t /*length*/) {}
   virtual void DropFromCache(std::uint64_t /*offset*/, std::size_t /*length*/) {}
+
+  // How many of `ranges` the system's file cache holds in full right now, found without reading
+  // them or waiting for the disk, so that a reader can tell a cold file from a warm one before it
+  // reads; nullopt where the system cannot tell (the default, and Windows, which has no such
+  // call). It changes nothing, and a file cache may let the bytes go at any moment after.
+  virtual std::optional<std::size_t> CachedRanges(std::span<const ByteRange> /*ranges*/) { return std::nullopt; }
 
  private:
   std::uint64_t forwardPosition_ = 0;  // how far the default ReadAt has read

@@ -8,19 +8,20 @@ namespace kelvash::ranking {
 
 namespace {
 
-// Spans: records fetched ahead of the one being read, enough to keep a cold disk busy, a few
-// megabytes.
-constexpr std::int64_t kPrefetchRecords = 64;
 // From the start of a record's tail span to the end of the next record's head.
 constexpr std::size_t kTailSpanSize = kCharacterDbRecordSize - kRecordTailStart;
 // Whole: records per read (about 1.6 MB), and how far ahead of the read the file is told to
-// fetch: deep enough that a disk which serves many requests at once gets many, in pieces large
-// enough that telling it costs little. Not deeper: where requests queue up (a capped volume,
-// a FUSE mount past its congestion threshold) the system drops read-ahead it cannot queue, and
-// the reads then fetch those bytes themselves in small pieces.
+// fetch: deep enough that a disk which serves many requests at once gets many. Not deeper: where
+// requests queue up (a capped volume, a FUSE mount past its congestion threshold) the system
+// drops read-ahead it cannot queue, and the reads then fetch those bytes themselves in small
+// pieces. The fetch is asked for in pieces of one large request each: Linux fetches no more of
+// one hint than the larger of the device's request size and its read-ahead (256 KiB on FUSE,
+// where a 4 MB hint was seen to fetch its first 256 KiB only; 128 KiB and up elsewhere) and
+// leaves the rest to the read, which then waits for it one request at a time. A block device
+// merges neighbouring pieces back into its own large requests.
 constexpr std::int64_t kWholeRecords = 32;
 constexpr std::uint64_t kFetchAheadBytes = 8u << 20;
-constexpr std::uint64_t kFetchPieceBytes = 4u << 20;
+constexpr std::uint64_t kFetchPieceBytes = 256u << 10;
 
 }  // namespace
 
@@ -41,9 +42,9 @@ CharacterDbReader::CharacterDbReader(platform::IReadOnlyFile& file, IReadModeCho
     std::memcpy(buffer_.data() + kCharacterDbRecordSize, start.data() + kCharacterDbHeaderSize, nextHeadBytes_);
   }
   ended_ = !hasHeader_ || recordCount_ <= 0;
-  if (!ended_) {
-    for (std::int64_t i = 0; i < std::min<std::int64_t>(kPrefetchRecords, recordCount_); ++i) PrefetchRecord(i);
-  }
+  // The header was just read, so a file cache that does not show it cached cannot be asked.
+  const platform::ByteRange header{0, kCharacterDbHeaderSize};
+  askCache_ = hasHeader_ && file_.CachedRanges(std::span(&header, 1)) == std::size_t{1};
 }
 
 std::uint64_t CharacterDbReader::RecordStart(std::int64_t index) const {
@@ -58,7 +59,11 @@ void CharacterDbReader::PrefetchRecord(std::int64_t index) {
 bool CharacterDbReader::ReadNext() {
   if (ended_) return false;
   const std::int64_t index = recordsRead_;
+  if (askCache_ && index % MeasuredReadModeChooser::kBatchRecords == 0) TellChooserWhatIsCached(index);
   const ReadMode mode = chooser_.ModeFor(index);
+  if (index == 0 && mode == ReadMode::Spans) {
+    for (std::int64_t i = 0; i < std::min<std::int64_t>(kSpanPrefetchRecords, recordCount_); ++i) PrefetchRecord(i);
+  }
   if (mode != mode_) SwitchTo(mode, index);
   const bool complete = mode == ReadMode::Spans ? ReadSpans(index) : ReadWhole(index, mode);
   if (!complete) {
@@ -70,6 +75,34 @@ bool CharacterDbReader::ReadNext() {
   return true;
 }
 
+// What the cache holds of the next batch of records that the reader has not asked the file for:
+// past the spans' prefetches, or past what the large reads have fetched ahead (the spans of the
+// records just ahead would be found cached because the reader itself asked for them). Asking
+// costs a system call per record asked about, and warm every record's share of that counts, so
+// only a few records of each batch are asked about.
+void CharacterDbReader::TellChooserWhatIsCached(std::int64_t index) {
+  constexpr std::int64_t kAskedPerBatch = 4;
+  constexpr std::int64_t kBatch = MeasuredReadModeChooser::kBatchRecords;
+  std::int64_t first = index;
+  if (index > 0 && mode_ == ReadMode::Spans) {
+    first = index + kSpanPrefetchRecords;
+  } else if (index > 0 && fetchedTo_ > RecordStart(index)) {
+    first = static_cast<std::int64_t>((fetchedTo_ - kCharacterDbHeaderSize + kCharacterDbRecordSize - 1) / kCharacterDbRecordSize);
+  }
+  std::array<platform::ByteRange, kAskedPerBatch> spans{};
+  std::size_t asked = 0;
+  for (std::int64_t i = first; i < std::min(first + kBatch, std::int64_t{recordCount_}); i += kBatch / kAskedPerBatch) {
+    spans[asked++] = {RecordStart(i) + kRecordTailStart, kTailSpanSize + (i + 1 < recordCount_ ? kRecordHeadSize : 0)};
+  }
+  if (asked == 0) return;
+  const auto cached = file_.CachedRanges(std::span(spans.data(), asked));
+  if (!cached) {
+    askCache_ = false;
+    return;
+  }
+  chooser_.Cached(first, static_cast<std::int64_t>(asked), static_cast<std::int64_t>(*cached));
+}
+
 void CharacterDbReader::SwitchTo(ReadMode mode, std::int64_t index) {
   const bool wasSpans = mode_ == ReadMode::Spans;
   mode_ = mode;
@@ -79,7 +112,7 @@ void CharacterDbReader::SwitchTo(ReadMode mode, std::int64_t index) {
     nextHeadBytes_ = 0;
     chunkRecords_ = 0;
     file_.ExpectScatteredReads();
-    const std::int64_t end = std::min<std::int64_t>(index + kPrefetchRecords, recordCount_);
+    const std::int64_t end = std::min<std::int64_t>(index + kSpanPrefetchRecords, recordCount_);
     for (std::int64_t i = index; i < end; ++i) PrefetchRecord(i);
   } else if (wasSpans) {
     file_.ExpectSequentialReads();
@@ -100,7 +133,7 @@ bool CharacterDbReader::ReadSpans(std::int64_t index) {
   }
 
   // The tail to the record's last byte, and the next counted record's head behind it.
-  if (index + kPrefetchRecords < recordCount_) PrefetchRecord(index + kPrefetchRecords);
+  if (index + kSpanPrefetchRecords < recordCount_) PrefetchRecord(index + kSpanPrefetchRecords);
   const bool last = index + 1 >= recordCount_;
   const std::span<std::byte> span(record + kRecordTailStart, kTailSpanSize + (last ? 0 : kRecordHeadSize));
   const std::size_t got = file_.ReadAt(start + kRecordTailStart, span);

@@ -114,6 +114,8 @@ inline constexpr std::size_t kRecordTailStart = db_offset::kLiteraryMerit;
 //    from its literary merit to the end of the next record's head, which also shows that the
 //    record's last byte is there;
 //  - whole: several whole records in one large read, with the file told to fetch further ahead.
+// Where the file can tell what its cache holds, the chooser is told, at each batch of records,
+// about the records ahead that the reader has not asked for yet (see read_mode.h).
 // Either way a record counts exactly when a sequential reader would have got all its 51589
 // bytes. A record that the file did not yet hold in full at a read that reached into it (a head
 // read with the record before, the last record of a large read) is read again when its turn
@@ -141,6 +143,7 @@ class CharacterDbReader {
  private:
   std::uint64_t RecordStart(std::int64_t index) const;
   void PrefetchRecord(std::int64_t index);
+  void TellChooserWhatIsCached(std::int64_t index);
   void SwitchTo(ReadMode mode, std::int64_t index);
   bool ReadSpans(std::int64_t index);
   bool ReadWhole(std::int64_t index, ReadMode mode);
@@ -160,6 +163,7 @@ class CharacterDbReader {
   std::uint64_t fetchedTo_ = 0;  // how far the file was told to fetch ahead
   const std::byte* current_ = nullptr;
   bool hasHeader_ = false;
+  bool askCache_ = false;  // the file can tell what its cache holds
   bool ended_ = false;
   std::int32_t recordCount_ = 0;
   std::int32_t recordsRead_ = 0;

@@ -21,7 +21,18 @@ double SteadySeconds() {
 MeasuredReadModeChooser::MeasuredReadModeChooser(std::function<double()> seconds)
     : seconds_(seconds ? std::move(seconds) : std::function<double()>(SteadySeconds)) {}
 
+void MeasuredReadModeChooser::Cached(std::int64_t, std::int64_t records, std::int64_t cached) {
+  if (records <= 0) return;
+  cacheKnown_ = true;
+  if (cached * 8 >= records * 7) {
+    byCache_ = ReadMode::Spans;
+  } else if (cached * 2 < records) {
+    byCache_ = ReadMode::Whole;
+  }
+}
+
 ReadMode MeasuredReadModeChooser::ModeFor(std::int64_t index) {
+  if (cacheKnown_) return byCache_;
   if (index < batchEnd_) return mode_;
   const double now = seconds_();
   const double perRecord = (now - batchStart_) / static_cast<double>(std::max<std::int64_t>(1, index - batchFirst_));
@@ -29,10 +40,11 @@ ReadMode MeasuredReadModeChooser::ModeFor(std::int64_t index) {
   batchStart_ = now;
   batchEnd_ = index + kBatchRecords;
   if (index == 0) return mode_;
-  // The first batch after a switch also waits for what the other mode left under way (its
-  // prefetches queue before the new reads): it is not timed.
-  if (settling_) {
-    settling_ = false;
+  // The first batches after a switch also wait for what the other mode left under way (its
+  // prefetches queue before the new reads, and their bytes split the new mode's reads): they
+  // are not timed.
+  if (settlingBatches_ > 0) {
+    --settlingBatches_;
     return mode_;
   }
   if (mode_ == ReadMode::Spans) {
@@ -41,7 +53,9 @@ ReadMode MeasuredReadModeChooser::ModeFor(std::int64_t index) {
     lastWhole_ = perRecord;
   }
   const ReadMode next = Decide();
-  settling_ = (next == ReadMode::Spans) != (mode_ == ReadMode::Spans);
+  if ((next == ReadMode::Spans) != (mode_ == ReadMode::Spans)) {
+    settlingBatches_ = mode_ == ReadMode::Spans ? static_cast<int>(kSpanPrefetchRecords / kBatchRecords) : 1;
+  }
   mode_ = next;
   return mode_;
 }

@@ -16,6 +16,10 @@
 
 namespace kelvash::ranking {
 
+// How many records ahead of the one being read in spans the reader asks the file to fetch the
+// spans of: enough to keep a cold disk busy, a few megabytes.
+inline constexpr std::int64_t kSpanPrefetchRecords = 64;
+
 // WholeOnTrial reads as Whole does, to time it beside spans; the file may well be in the cache then,
 // so nothing read is dropped from there afterwards.
 enum class ReadMode { Spans, Whole, WholeOnTrial };
@@ -25,9 +29,24 @@ class IReadModeChooser {
   virtual ~IReadModeChooser() = default;
   // The mode to read record `index` in. Called once per record, in rising order.
   virtual ReadMode ModeFor(std::int64_t index) = 0;
+  // Where the file can tell what its cache holds: of `records` records asked about from `first`
+  // on (a few of the next batch that the reader has not asked the file for yet), `cached` have
+  // all their spans in the cache. Told at the start of a batch of records, before ModeFor for its
+  // first one.
+  virtual void Cached(std::int64_t /*first*/, std::int64_t /*records*/, std::int64_t /*cached*/) {}
 };
 
-// Reads four batches of records in spans and then whole ones, and goes on in the faster mode,
+// Where the file tells what its cache holds (Linux), the cache decides, and nothing is timed: the
+// records ahead are read in spans while their spans are cached, and whole, with the bytes between
+// the spans dropped again, while they are not. A cold disk is read as the plain read does, from
+// the first record on: a try of spans on a cold file costs one request per record, which on a
+// volume that caps operations is as slow as reading everything, and on a disk that is not capped
+// whole records keep many large requests under way and read as fast as the disk allows. Between
+// the two marks (at least 7 in 8 cached: spans; fewer than half: whole) the mode stays, so that a
+// file cached in patches does not make it switch at every batch.
+//
+// Elsewhere (Windows), the reads are timed. The chooser reads four batches of records in spans and
+// then whole ones, and goes on in the faster mode,
 // spans judged by the middle of their last four batches:
 //  - from spans, whole records are tried again at once when span batches take far longer than
 //    they did at their fastest (the reads have started to wait for the disk), else after a number of
@@ -35,14 +54,17 @@ class IReadModeChooser {
 //  - whole records, once faster, stay for the rest of the run: a disk that made them faster is
 //    cold and stays so, and a try of spans would find their bytes already fetched by the whole
 //    records' read-ahead, so it could not show otherwise.
-// The batch after a switch carries what the other mode left under way and is not timed. A try of
-// whole records fetches no further ahead than its own reads, so that it is timed by what it
-// costs, not by a deep read-ahead's queue.
+// The batches after a switch carry what the other mode left under way and are not timed: after
+// spans, the records up to their prefetches' reach, whose spans a whole read would find cached
+// already and fetch only the gaps between, one request each, as if it read in spans; after a
+// try, one batch. A try of whole records fetches no further ahead than its own reads, so that it
+// is timed by what it costs, not by a deep read-ahead's queue.
 class MeasuredReadModeChooser final : public IReadModeChooser {
  public:
   // `seconds` is a steady clock; the default is the system's.
   explicit MeasuredReadModeChooser(std::function<double()> seconds = {});
   ReadMode ModeFor(std::int64_t index) override;
+  void Cached(std::int64_t first, std::int64_t records, std::int64_t cached) override;
 
   static constexpr std::int64_t kBatchRecords = 32;
 
@@ -51,11 +73,13 @@ class MeasuredReadModeChooser final : public IReadModeChooser {
   double TypicalSpans() const;
 
   std::function<double()> seconds_;
+  bool cacheKnown_ = false;  // the file has told what its cache holds: no timing
+  ReadMode byCache_ = ReadMode::Spans;
   ReadMode mode_ = ReadMode::Spans;  // of the batch under way
   std::int64_t batchFirst_ = 0;
   std::int64_t batchEnd_ = 0;  // the first record after the batch
   double batchStart_ = 0;
-  bool settling_ = false;  // the batch under way is the first after a switch
+  int settlingBatches_ = 0;  // batches not to time, from the one under way on
   // Seconds per record of the last timed batch in each mode; negative: none yet.
   std::array<double, 4> recentSpans_{};  // the last span batches since spans were last chosen
   std::size_t spansSeen_ = 0;

@@ -52,6 +52,28 @@ TEST(NativeFileSystem, ReadsForwardAndReportsTheEnd) {
 
 std::string Text(std::span<const std::byte> bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 
+// Linux tells what its file cache holds of a file without reading it: the pages just read are
+// there, and bytes past the end of the file never are, however far away; Windows cannot tell.
+TEST(NativeFileSystem, TellsWhichRangesItsFileCacheHolds) {
+  testing::TempDir dir;
+  const std::string path = dir.File("db");
+  WriteFile(path, std::string(100000, 'x'));
+  auto file = NativeFileSystem().OpenReadShared(path);
+  std::array<std::byte, 8192> buffer{};
+  ASSERT_EQ(file->ReadAt(0, buffer), buffer.size());
+  const std::uint64_t wayPast = std::uint64_t{1} << 32;
+  const ByteRange ranges[] = {{0, 8192}, {100, 10}, {200000, 4096}, {wayPast, 100}, {4000, 0}};
+  const auto held = file->CachedRanges(ranges);
+#ifdef _WIN32
+  EXPECT_FALSE(held.has_value());
+#else
+  ASSERT_TRUE(held.has_value());
+  EXPECT_EQ(*held, 3u);  // the two read, and the empty one
+  EXPECT_EQ(file->CachedRanges(std::span(ranges).subspan(2, 2)), std::optional<std::size_t>(0));
+  EXPECT_EQ(file->CachedRanges(std::span(ranges).first(1)), std::optional<std::size_t>(1));
+#endif
+}
+
 // Reads at offsets see the file as it is at that moment: what was appended since the open
 // included, and nothing past the end.
 TEST(NativeFileSystem, ReadsAtAnyOffsetAndSeesTheFileGrow) {

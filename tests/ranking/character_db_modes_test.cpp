@@ -96,5 +96,51 @@ TEST(CharacterDbModes, FollowsAFileThatGrowsInEitherMode) {
   }
 }
 
+// Reading whole records, the reader tells the file what to fetch ahead in pieces that Linux
+// fetches in full (it fetches no more of one hint than the device's request or read-ahead size,
+// 256 KiB on FUSE), without gaps, and far enough ahead to keep many requests under way.
+class PrefetchLog final : public platform::IReadOnlyFile {
+ public:
+  explicit PrefetchLog(std::unique_ptr<platform::IReadOnlyFile> inner) : inner_(std::move(inner)) {}
+  std::size_t Read(std::span<std::byte> buffer) override { return inner_->Read(buffer); }
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> buffer) override {
+    if (buffer.size() >= kCharacterDbRecordSize) AheadAtLargeReads.push_back(FetchedTo - (offset + buffer.size()));
+    return inner_->ReadAt(offset, buffer);
+  }
+  void Prefetch(std::uint64_t offset, std::size_t length) override {
+    // The spans of the first records, fetched before the first record's mode is known, are not
+    // part of this.
+    const std::size_t tailSpan = kCharacterDbRecordSize - kRecordTailStart;
+    if (length == tailSpan || length == tailSpan + kRecordHeadSize) return;
+    EXPECT_LE(length, std::size_t{256} << 10) << "at " << offset;
+    if (FetchedTo != 0) {
+      EXPECT_EQ(offset, FetchedTo) << "a gap or an overlap";
+    }
+    FetchedTo = offset + length;
+  }
+  std::uint64_t FetchedTo = 0;
+  std::vector<std::int64_t> AheadAtLargeReads;  // how far the fetches reached past each large read
+
+ private:
+  std::unique_ptr<platform::IReadOnlyFile> inner_;
+};
+
+TEST(CharacterDbModes, WholeRecordsAreFetchedAheadInPiecesTheSystemFetchesInFull) {
+  const int records = 600;  // about 31 MB
+  testing::MemoryFileSystem memory;
+  memory.Files["db"].Bytes = testing::DbImage(NumberedCharacters(records), records);
+  PrefetchLog file(memory.OpenReadShared("db"));
+  ScriptedChooser chooser("w");
+  CharacterDbReader reader(file, &chooser);
+  EXPECT_EQ(ReadAll(reader), Expected(0, records));
+  EXPECT_EQ(file.FetchedTo, kCharacterDbHeaderSize + std::uint64_t{records} * kCharacterDbRecordSize);
+  ASSERT_GT(file.AheadAtLargeReads.size(), 10u);
+  // Until the fetches reach the end of the records, each large read finds at least 6 MB asked
+  // for beyond it.
+  for (std::size_t i = 0; i + 5 < file.AheadAtLargeReads.size(); ++i) {
+    EXPECT_GE(file.AheadAtLargeReads[i], 6 << 20) << "large read " << i;
+  }
+}
+
 }  // namespace
 }  // namespace kelvash::ranking

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,37 @@ TEST(ReadModeChooser, FollowsTheFasterModeAndDropsNothingOnTrial) {
   const auto warm = Choices(Disk(10e-6, 20e-6), 2000);
   EXPECT_GT(Share(warm, ReadMode::WholeOnTrial, 0), 0.0);
   EXPECT_EQ(Share(warm, ReadMode::Whole, 0), 0.0);
+}
+
+// A cold volume that caps operations per second: spans cost one request per record, whole records
+// a few large requests per batch, except the records right after a stretch read in spans, whose
+// spans those prefetched already: a whole read of one fetches only the gap between its spans,
+// still one request for each record, so it costs what spans cost (a little more, with the bytes).
+Costs CappedVolume(double spans, double whole) {
+  auto lastSpans = std::make_shared<std::int64_t>(-1);
+  return [=](ReadMode m, std::int64_t i) {
+    if (m == ReadMode::Spans) {
+      *lastSpans = i;
+      return spans;
+    }
+    return *lastSpans >= 0 && i <= *lastSpans + kSpanPrefetchRecords ? spans * 1.05 : whole;
+  };
+}
+
+TEST(ReadModeChooser, OnACappedVolumeWholeRecordsWinThoughTheFirstOnesAfterSpansCostAsMuch) {
+  struct Case {
+    const char* what;
+    double spans, whole;  // seconds per record
+    ReadMode expected;    // at least 90 % of the records from 512 on
+  };
+  const Case cases[] = {
+      {"1 ms, 500 operations/s, 60 MB/s", 2e-3, 0.86e-3, ReadMode::Whole},
+      {"1 ms, 3,000 operations/s", 0.34e-3, 0.08e-3, ReadMode::Whole},
+      {"deep queue without a cap: spans stay", 0.03e-3, 0.1e-3, ReadMode::Spans},
+  };
+  for (const Case& c : cases) {
+    EXPECT_GE(Share(Choices(CappedVolume(c.spans, c.whole), 4000), c.expected, 512), 0.9) << c.what;
+  }
 }
 
 // A file whose reads cost a millisecond each from a given offset on, the clock moved by each

@@ -3,15 +3,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/temporary_file_name.h"
@@ -54,7 +57,10 @@ ProcLookup ReadProcStat(const std::string& which, ProcStat& out) {
 class PosixReadOnlyFile final : public IReadOnlyFile {
  public:
   PosixReadOnlyFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~PosixReadOnlyFile() override { ::close(fd_); }
+  ~PosixReadOnlyFile() override {
+    if (window_ != nullptr) ::munmap(window_, windowLength_);
+    ::close(fd_);
+  }
   PosixReadOnlyFile(const PosixReadOnlyFile&) = delete;
   PosixReadOnlyFile& operator=(const PosixReadOnlyFile&) = delete;
 
@@ -74,6 +80,32 @@ class PosixReadOnlyFile final : public IReadOnlyFile {
     const std::uint64_t first = (offset + page - 1) / page * page;
     const std::uint64_t end = (offset + length) / page * page;
     if (end > first) ::posix_fadvise(fd_, static_cast<off_t>(first), static_cast<off_t>(end - first), POSIX_FADV_DONTNEED);
+  }
+
+  // mincore() over a mapping of the file that nothing ever reads through (no access is allowed to
+  // it, so a file that the database server cuts short cannot fault): it reports the pages that
+  // the cache holds. The mapping is a window of the file, moved when a question leaves it, so
+  // that asking costs one system call per range. Linux answers for files the caller owns or may write, and
+  // reports any other file's pages as not held; the reader checks the answer against a page it
+  // has just read.
+  std::optional<std::size_t> CachedRanges(std::span<const ByteRange> ranges) override {
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    std::size_t held = 0;
+    for (const ByteRange& r : ranges) {
+      if (r.Length == 0) {
+        ++held;
+        continue;
+      }
+      const std::uint64_t first = r.Offset / page * page;
+      const std::uint64_t end = r.Offset + r.Length;
+      if (!MapWindowOver(first, end, page)) return std::nullopt;
+      resident_.resize(static_cast<std::size_t>((end - first + page - 1) / page));
+      if (::mincore(window_ + (first - windowStart_), static_cast<std::size_t>(end - first), resident_.data()) != 0) {
+        return std::nullopt;
+      }
+      held += std::all_of(resident_.begin(), resident_.end(), [](unsigned char p) { return (p & 1) != 0; }) ? 1 : 0;
+    }
+    return held;
   }
 
   // Several fetches under way at once keep a cold disk busy instead of waiting for each span.
@@ -105,6 +137,20 @@ class PosixReadOnlyFile final : public IReadOnlyFile {
     return filled;
   }
 
+  // Moves the window of CachedRanges so that it covers [first, end); false when the file cannot
+  // be mapped.
+  bool MapWindowOver(std::uint64_t first, std::uint64_t end, std::uint64_t page) {
+    if (window_ != nullptr && first >= windowStart_ && end <= windowStart_ + windowLength_) return true;
+    if (window_ != nullptr) ::munmap(window_, windowLength_);
+    window_ = nullptr;
+    windowStart_ = first;
+    windowLength_ = static_cast<std::size_t>(std::max<std::uint64_t>(kWindowBytes, (end - first + page - 1) / page * page));
+    void* const mapped = ::mmap(nullptr, windowLength_, PROT_NONE, MAP_SHARED, fd_, static_cast<off_t>(windowStart_));
+    if (mapped == MAP_FAILED) return false;
+    window_ = static_cast<unsigned char*>(mapped);
+    return true;
+  }
+
   std::size_t ReadCachedPart(std::uint64_t offset, std::span<std::byte> buffer) {
     if (prefetchesLeft_ < 0) return 0;
     iovec part{buffer.data(), buffer.size()};
@@ -123,10 +169,16 @@ class PosixReadOnlyFile final : public IReadOnlyFile {
   }
 
   static constexpr int kPrefetchesAfterAWait = 1024;
+  static constexpr std::uint64_t kWindowBytes = 64u << 20;
 
   int fd_;
   std::string path_;
   int prefetchesLeft_ = 0;  // negative: without end
+  // The window that CachedRanges maps, and its answer per page.
+  unsigned char* window_ = nullptr;
+  std::uint64_t windowStart_ = 0;
+  std::size_t windowLength_ = 0;
+  std::vector<unsigned char> resident_;
 };
 
 class PosixFileSystem final : public IFileSystem {
