@@ -132,7 +132,7 @@ TEST(CharacterDbModes, WholeRecordsAreFetchedAheadInPiecesTheSystemFetchesInFull
   PrefetchLog file(memory.OpenReadShared("db"));
   ScriptedChooser chooser("w");
   CharacterDbReader reader(file, &chooser);
-  EXPECT_EQ(ReadAll(reader), Expected(0, records));
+  EXPECT_EQ(ReadAll(reader), ExpectedNumbered(0, records));
   EXPECT_EQ(file.FetchedTo, kCharacterDbHeaderSize + std::uint64_t{records} * kCharacterDbRecordSize);
   ASSERT_GT(file.AheadAtLargeReads.size(), 10u);
   // Until the fetches reach the end of the records, each large read finds at least 6 MB asked
