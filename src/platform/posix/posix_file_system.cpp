@@ -82,20 +82,25 @@ class PosixReadOnlyFile final : public IReadOnlyFile {
     if (end > first) ::posix_fadvise(fd_, static_cast<off_t>(first), static_cast<off_t>(end - first), POSIX_FADV_DONTNEED);
   }
 
-  // mincore() over a mapping of the file that nothing ever reads through (no access is allowed to
-  // it, so a file that the database server cuts short cannot fault): it reports the pages that
-  // the cache holds. The mapping is a window of the file, moved when a question leaves it, so
+  // mincore() over a mapping of the file that nothing ever reads through (so a file that the
+  // database server cuts short cannot fault): it reports the pages that the cache holds. The mapping is a window of the file, moved when a question leaves it, so
   // that asking costs one system call per range. Linux answers for files the caller owns or may write, and
   // reports any other file's pages as not held; the reader checks the answer against a page it
   // has just read.
   std::optional<std::size_t> CachedRanges(std::span<const ByteRange> ranges) override {
     const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return std::nullopt;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
     std::size_t held = 0;
     for (const ByteRange& r : ranges) {
       if (r.Length == 0) {
         ++held;
         continue;
       }
+      // Bytes past the end are in no cache. Asked of them, mincore() would answer for whatever
+      // the system maps there (qemu's user mode maps zeroed memory).
+      if (r.Offset >= size || r.Length > size - r.Offset) continue;
       const std::uint64_t first = r.Offset / page * page;
       const std::uint64_t end = r.Offset + r.Length;
       if (!MapWindowOver(first, end, page)) return std::nullopt;
@@ -118,8 +123,6 @@ class PosixReadOnlyFile final : public IReadOnlyFile {
   }
 
  private:
-  // What the cache holds of the span, without waiting for the disk. A system that cannot tell
-  // has every prefetch hint followed.
   // Reads on from `filled` until the buffer is full or the file ends: at the file's position, or
   // at `offset` when one is given.
   std::size_t FillFrom(std::optional<std::uint64_t> offset, std::span<std::byte> buffer, std::size_t filled) {
@@ -145,12 +148,16 @@ class PosixReadOnlyFile final : public IReadOnlyFile {
     window_ = nullptr;
     windowStart_ = first;
     windowLength_ = static_cast<std::size_t>(std::max<std::uint64_t>(kWindowBytes, (end - first + page - 1) / page * page));
-    void* const mapped = ::mmap(nullptr, windowLength_, PROT_NONE, MAP_SHARED, fd_, static_cast<off_t>(windowStart_));
+    // Readable, though nothing reads through it: qemu's user-mode emulation refuses mincore() on
+    // pages that cannot be read.
+    void* const mapped = ::mmap(nullptr, windowLength_, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(windowStart_));
     if (mapped == MAP_FAILED) return false;
     window_ = static_cast<unsigned char*>(mapped);
     return true;
   }
 
+  // What the cache holds of the span, without waiting for the disk. A system that cannot tell
+  // has every prefetch hint followed.
   std::size_t ReadCachedPart(std::uint64_t offset, std::span<std::byte> buffer) {
     if (prefetchesLeft_ < 0) return 0;
     iovec part{buffer.data(), buffer.size()};
