@@ -11,8 +11,9 @@ pages, with the page's clock held five minutes after the computation, so the hea
   web-export-chart.png    the rank chart of a character who climbed over the days of the history,
                           its best day read out
   web-export-search.png   a character's name searched across the rankings
-Each view is checked before it is taken (the header, the rows, the dialog, the results), so that
-a page that did not come up fails instead of leaving a blank or half-built picture.
+Each view is checked before it is taken (the header, the rows, the dialog, the results, no light
+line between the column header's cells), so that a page that did not come up fails instead of
+leaving a blank or half-built picture.
 """
 import json
 import pathlib
@@ -24,7 +25,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
-from ranking_page_test import Server, new_driver, pin_clock, serve, settle, text_of, wait_ready
+from ranking_page_test import Server, new_driver, pin_clock, png_rows, serve, settle, text_of, wait_ready
 
 SHOWN_AGO = "\u00b7 \u66f4\u65b0\u4e8e 5 \u5206\u949f\u524d"  # · 更新于 5 分钟前
 WEALTH = 7  # 富豪排行, where values run into 万
@@ -54,6 +55,19 @@ def check_page(driver, data, ranking, what):
     check(len(names) >= 10 and names[:10] == first, "%s: the first rows are %r, expected %r" % (what, names[:10], first))
 
 
+def header_seams(driver, png):
+    """Where the column header's band, above its texts, is not its one colour: the screen pixels
+    at which two of its cells meet and let the table show through."""
+    left, right, top, scale = driver.execute_script(
+        "var c = document.querySelectorAll('#board thead th'), a = c[0].getBoundingClientRect(),"
+        " b = c[c.length - 1].getBoundingClientRect(); return [a.left, b.right, a.top, devicePixelRatio]")
+    rows = png_rows(png, int(round((top + 6) * scale)))
+    band = rows[int(top * scale) + 1:]
+    xs = range(int(left * scale) + 2, int(right * scale) - 2)  # inside the edges, which blend with the page
+    head = band[0][xs[0]]
+    return sorted({x for row in band for x in xs if max(abs(a - b) for a, b in zip(row[x], head)) > 3})
+
+
 def climber(web, data):
     """A character of the first ranking listed on every day of the history, in the first 200 now,
     whose best rank lies before today: the one who climbed the most to it. Returns the name, the
@@ -73,14 +87,14 @@ def climber(web, data):
 def searched(data):
     """A player looking for all of his places at once: a name held by one character and inside no
     other name, listed in the first ranking and the wealth ranking and in as many others as fit
-    on the screen (six in all), the highest in the first ranking of those. Returns the name and
+    on the screen (five in all), the highest in the first ranking of those. Returns the name and
     the rankings that list it."""
     where = {}
     for r in data["rankings"]:
         for e in r["entries"]:
             where.setdefault(e["name"], []).append((r["index"], e["rank"]))
     fits = [(len(places), -places[0][1], name) for name, places in where.items()
-            if places[0][0] == 0 and WEALTH in [r for r, _ in places] and len(places) <= 6
+            if places[0][0] == 0 and WEALTH in [r for r, _ in places] and len(places) <= 5
             and len({r for r, _ in places}) == len(places)
             and not any(name in other and name != other for other in where)]
     name = max(fits)[2]
@@ -102,8 +116,12 @@ def main():
     pin_clock(driver, data["computedAt"], 5)
     taken = []
 
-    def take(name):
-        driver.save_screenshot(str(out / name))
+    def take(name, header_in_sight=True):
+        png = driver.get_screenshot_as_png()
+        if header_in_sight:
+            seams = header_seams(driver, png)
+            check(not seams, "%s: light lines in the column header at x = %r" % (name, seams[:6]))
+        (out / name).write_bytes(png)
         taken.append(name)
 
     try:
@@ -154,7 +172,7 @@ def main():
             wanted = "%s \u00b7 \u7b2c %d \u540d" % (times[day], series[day])  # time · 第 n 名
             check(readout == wanted, "chart: the readout %r, expected %r" % (readout, wanted))
             check(text_of(driver, "#ago") == SHOWN_AGO, "chart: the header says %r" % text_of(driver, "#ago"))
-            take("web-export-chart.png")
+            take("web-export-chart.png", header_in_sight=False)  # under the dialog's backdrop
 
         # A search: one character's places in every ranking that lists it.
         driver.get(base)
