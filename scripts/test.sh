@@ -20,7 +20,10 @@ bash bench/slow_disk.sh --smoke
 step "the ranking page in a real browser (headless chromium)"
 rm -rf build/native/ranking-pages
 build/native/bin/make_ranking_pages build/native/ranking-pages >/dev/null
-/usr/bin/python3 tests/browser/ranking_page_test.py build/native/ranking-pages docs
+/usr/bin/python3 tests/browser/ranking_page_test.py build/native/ranking-pages
+
+step "the README's page screenshots of a showcase server's page, taken into build/ (docs/ stays as it is)"
+bash scripts/page_screenshots.sh build/native/page-screenshots
 
 step "the page's own files: syntax, and their pure parts under Node's test runner"
 for script in src/export/page/*.js; do node --check "$script"; done

@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 """The exported ranking page in a real browser (Debian's chromium, headless, through chromedriver).
 
-Usage: ranking_page_test.py PAGES_FOLDER SCREENSHOT_FOLDER
+Usage: ranking_page_test.py PAGES_FOLDER
 PAGES_FOLDER is what make_ranking_pages wrote: web/ (14 rankings x 2000 rows, three baselines,
 history/<index>.json) and web-empty/. The page is opened over http from a local server thread and
 as a file. Checks the rows against rankings.json, the list that builds only the rows in sight, the
 baseline chooser, the climbers, the search across rankings, the history chart, the hostile names,
-the requests, the phone width and the dark scheme; saves the screenshots for the README.
+the requests, the phone width and the dark scheme.
 """
 import base64
 import functools
@@ -36,9 +36,6 @@ HISTORY_NEEDS_SERVER = "\u5386\u53f2\u8d70\u52bf\u9700\u8981\u901a\u8fc7\u7f51\u
 NO_MATCH = "\u6ca1\u6709\u627e\u5230\u8fd9\u4e2a\u540d\u5b57"
 NO_DATA = "\u6682\u65e0\u6570\u636e"
 LOADING = "\u6b63\u5728\u52a0\u8f7d\u5168\u90e8\u6392\u884c\u2026"
-# What the header says in the README's screenshots, whenever they are taken: the page's clock is
-# held five minutes after the computation while they are (see pin_clock).
-SHOWN_AGO = "\u00b7 \u66f4\u65b0\u4e8e 5 \u5206\u949f\u524d"  # · 更新于 5 分钟前
 HINT = "\u70b9\u51fb\u4eba\u7269\u67e5\u770b\u6392\u540d\u8d70\u52bf"  # 点击人物查看排名走势
 VALUE = "\u6570\u503c"  # 数值
 MOVE = "\u5347\u964d"  # 升降
@@ -148,12 +145,6 @@ def pin_clock(driver, computed, minutes):
         "source": "(function () { var now = %s; Date.now = function () { return now; }; })();" % now})
 
 
-def screenshot(driver, path):
-    """A screenshot for the README, of a page with the pinned clock."""
-    check(text_of(driver, "#ago") == SHOWN_AGO, "the header in %s says %r" % (path.name, text_of(driver, "#ago")))
-    driver.save_screenshot(str(path))
-
-
 def dom_size(driver):
     return driver.execute_script("return document.getElementsByTagName('*').length")
 
@@ -209,7 +200,7 @@ def check_hostile_names(driver, rows, where):
           "no element made of a name %s" % where)
 
 
-def check_desktop(driver, base, expected, shots):
+def check_desktop(driver, base, expected):
     driver.get(base + "index.html")
     wait_ready(driver)
     title = "<b>\u9f99\u57ce</b> \u4e00\u533a"
@@ -225,7 +216,6 @@ def check_desktop(driver, base, expected, shots):
     expected.check_rows(rows, 1, "ranking 0 at the top")
     check(rows[0][1] == 0, "the list starts at the first row")
     check_hostile_names(driver, rows, "in the page's own rows")
-    screenshot(driver, shots / "web-export-desktop.png")
     driver.execute_script("window.scrollTo(0, document.documentElement.scrollHeight)")
     settle(driver)
     rows = rendered_rows(driver)
@@ -296,10 +286,6 @@ def check_desktop(driver, base, expected, shots):
         wanted, len(hits), len(expected_groups))
     check(status == wanted_status, "the count line of a search: %r, expected %r" % (status, wanted_status))
     search.clear()
-    search.send_keys(wanted[:4])
-    settle(driver)
-    screenshot(driver, shots / "web-export-search.png")
-    search.clear()
     search.send_keys("no such name at all")
     settle(driver)
     check(driver.find_element(By.ID, "empty").text == NO_MATCH and not rendered_rows(driver), "a search without match")
@@ -362,7 +348,7 @@ def check_first_rows(driver, base):
           "the page's first rows are the script's: %r" % (next((p for p in zip(served[1], built[1]) if p[0] != p[1]), None),))
 
 
-def check_phone(driver, base, expected, shots):
+def check_phone(driver, base, expected):
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                            {"width": 360, "height": 740, "deviceScaleFactor": 2, "mobile": True})
     driver.get(base + "index.html")
@@ -381,7 +367,6 @@ def check_phone(driver, base, expected, shots):
     check(len(tops) == 1, "the tabs in one row: %r" % tops)
     check(driver.execute_script("var n = document.getElementById('tabs'); return n.scrollWidth > n.clientWidth"),
           "the row of tabs scrolls sideways")
-    screenshot(driver, shots / "web-export-phone.png")
 
     driver.execute_script("window.scrollTo(0, 4000)")
     settle(driver)
@@ -615,7 +600,6 @@ def check_chart(driver, base, web, expected):
     ActionChains(driver).move_to_element_with_offset(chart, chart.size["width"] // 2 - 3, 0).perform()
     settle(driver)
     check(readout.text == day_text(times[-1], series[-1]), "the pointer at the right end reads today: %r" % readout.text)
-    screenshot(driver, expected.shots / "web-export-chart.png")
     driver.back()
     settle(driver)
     state = driver.execute_script("return [document.getElementById('history').open, window.sameDocument === true]")
@@ -1168,8 +1152,6 @@ def new_driver():
 
 def main():
     folder = pathlib.Path(sys.argv[1]).resolve()
-    shots = pathlib.Path(sys.argv[2]).resolve()
-    shots.mkdir(parents=True, exist_ok=True)
     web = folder / "web"
     Server.release_data.set()
     # The page without its data file, opened as a file.
@@ -1177,20 +1159,19 @@ def main():
     (folder / "web-missing" / "index.html").write_bytes((web / "index.html").read_bytes())
     check_script_policy(web)
     expected = Expected(web)
-    expected.shots = shots
     server = serve(web)
     base = "http://127.0.0.1:%d/" % server.server_address[1]
 
     driver = new_driver()
     pin_clock(driver, expected.data["computedAt"], 5)
     try:
-        check_desktop(driver, base, expected, shots)
+        check_desktop(driver, base, expected)
         # Over http the page asks for itself, its data and the one history opened; nothing else.
         allowed = {base + "index.html", base + "rankings-data.js", base + "history/0.json", base + "favicon.ico"}
         requested = requests_of(driver)
         check(requested <= allowed and base + "history/0.json" in requested, "requests: %r" % sorted(requested))
         check_first_rows(driver, base)
-        check_phone(driver, base, expected, shots)
+        check_phone(driver, base, expected)
         check_loading(driver, base)
         check_loading_failures(driver, base, folder)
         check_late_data(base)
