@@ -71,17 +71,24 @@ def header_seams(driver, png):
 def climber(web, data):
     """A character of the first ranking listed on every day of the history, in the first 200 now,
     whose best rank lies before today: the one who climbed the most to it. Returns the name, the
-    history's times and the character's ranks."""
+    chart's times and the character's ranks: the history file's days before today, then today's
+    computation, whose ranks the page takes from its data."""
     history = json.loads((web / "history" / "0.json").read_text(encoding="utf-8"))
-    names = [e["name"] for e in data["rankings"][0]["entries"]]
+    entries = data["rankings"][0]["entries"]
+    names = [e["name"] for e in entries]
+    times = history["times"] + [data["computedAtLocal"][:16]]
     best = None
-    for name in names:
-        series = history["rows"].get(name, [None])[0]
-        if not series or names.count(name) != 1 or 0 in series or series[-1] > 200 or min(series) == series[-1]:
+    for entry in entries:
+        name = entry["name"]
+        past = history["rows"].get(name, [None])[0]
+        if not past or names.count(name) != 1:
+            continue
+        series = past + [entry["rank"]]
+        if 0 in series or series[-1] > 200 or min(series) == series[-1]:
             continue
         if best is None or series[0] - min(series) > best[0]:
             best = (series[0] - min(series), name, series)
-    return best and (best[1], history["times"], best[2])
+    return best and (best[1], times, best[2])
 
 
 def searched(data):
