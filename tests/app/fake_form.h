@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -253,7 +254,17 @@ inline std::string Utf8(const std::string& gbk) { return platform::GbkToUtf8(gbk
 class FixedClock final : public platform::IClock {
  public:
   platform::LocalDateTime now{2026, 12, 15, 9, 8, 7, 480};
+  // A zone whose offset changes: the offset of a local time (without its offset) at or after
+  // `offsetChangesAt`. Unset: now's offset at every time.
+  std::optional<platform::LocalDateTime> offsetChangesAt;
+  int offsetAfterChange = 0;
   platform::LocalDateTime LocalNow() override { return now; }
+  int UtcOffsetMinutesAt(const platform::LocalDateTime& t) override {
+    const auto wall = [](const platform::LocalDateTime& d) {
+      return std::tuple(d.year, d.month, d.day, d.hour, d.minute, d.second);
+    };
+    return offsetChangesAt && wall(t) >= wall(*offsetChangesAt) ? offsetAfterChange : now.utcOffsetMinutes;
+  }
 };
 
 

@@ -157,6 +157,43 @@ TEST(ExportInWindow, ThePageSaysWhenTheScheduleComputesNext) {
   }
 }
 
+// Across a change of the clock's offset (spring forward at 02:00 to 03:00): a daily run is at its
+// set time by the clock of that day, an interval ends its hours of real time later, which the
+// clock then reads an hour later than its start plus the interval.
+TEST(ExportInWindow, TheNextComputationFollowsTheClockAcrossAnOffsetChange) {
+  struct Case {
+    const char* what;
+    std::string setup;
+    platform::LocalDateTime now;
+    const char* next;
+  };
+  const Case cases[] = {
+      {"daily, the night before", "AutoRun=1\r\nRunMode=1\r\nHour1=6\r\nMinute1=0\r\n", {2026, 3, 28, 22, 0, 5, 60},
+       "2026-03-29T06:00:00+02:00"},
+      {"daily, later the same night", "AutoRun=1\r\nRunMode=1\r\nHour1=6\r\nMinute1=0\r\n", {2026, 3, 29, 1, 30, 0, 60},
+       "2026-03-29T06:00:00+02:00"},
+      {"interval, across the change", "AutoRun=1\r\nRunMode=0\r\nHour2=2\r\nMinute2=0\r\n", {2026, 3, 29, 1, 30, 0, 60},
+       "2026-03-29T04:30:00+02:00"},
+      {"interval, after the change", "AutoRun=1\r\nRunMode=0\r\nHour2=2\r\nMinute2=0\r\n", {2026, 3, 29, 3, 30, 0, 120},
+       "2026-03-29T05:30:00+02:00"},
+      {"interval, ending before it", "AutoRun=1\r\nRunMode=0\r\nHour2=0\r\nMinute2=20\r\n", {2026, 3, 29, 1, 30, 0, 60},
+       "2026-03-29T01:50:00+01:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window w("[Setup]\r\nMaxCount=20\r\n" + c.setup + "[Export]\r\nFolder=web\r\n");
+    w.f.clock.now = c.now;
+    w.f.clock.offsetChangesAt = platform::LocalDateTime{2026, 3, 29, 2, 0, 0, 0};
+    w.f.clock.offsetAfterChange = 120;
+    w.f.form.Button3Click();
+    const auto data = testing::PageData(w.f.files.Text("web/rankings-data.js"));
+    ASSERT_TRUE(data.has_value());
+    const web::JsonValue* next = data->Member("next");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->items.at(0).text, c.next);
+  }
+}
+
 // The plug-in's export passes through the worker's own way to the disk, which must keep the
 // export's choice of what reaches the disk before it takes its place.
 TEST(ExportInWindow, OnlyTheHistoryStoreIsFlushedToTheDisk) {
