@@ -53,6 +53,7 @@ class Win32ReadOnlyFile final : public IReadOnlyFile {
     useSequential_ = sequential_ != INVALID_HANDLE_VALUE;
   }
   void ExpectScatteredReads() override { useSequential_ = false; }
+  bool ReadsMayWaitForADisk() const override { return true; }
 
  private:
   // Reads until the buffer is full or the file ends: at the file's position, or at `*offset`.
