@@ -70,6 +70,10 @@ class IReadOnlyFile {
   // call). It changes nothing, and a file cache may let the bytes go at any moment after.
   virtual std::optional<std::size_t> CachedRanges(std::span<const ByteRange> /*ranges*/) { return std::nullopt; }
 
+  // Whether a read may have to wait for a disk (a file on one), or never does (the default: a
+  // file held in memory, where the fewer bytes read the faster).
+  virtual bool ReadsMayWaitForADisk() const { return false; }
+
  private:
   std::uint64_t forwardPosition_ = 0;  // how far the default ReadAt has read
 };

@@ -27,7 +27,9 @@ constexpr std::uint64_t kFetchPieceBytes = 256u << 10;
 
 CharacterDbReader::CharacterDbReader(platform::IReadOnlyFile& file, IReadModeChooser* chooser)
     : file_(file),
-      ownChooser_(chooser ? nullptr : std::make_unique<MeasuredReadModeChooser>()),
+      ownChooser_(chooser ? nullptr
+                          : std::make_unique<MeasuredReadModeChooser>(std::function<double()>{},
+                                                                      file.ReadsMayWaitForADisk())),
       chooser_(chooser ? *chooser : *ownChooser_),
       buffer_(kCharacterDbRecordSize + kRecordHeadSize) {
   current_ = buffer_.data();

@@ -122,7 +122,8 @@ inline constexpr std::size_t kRecordTailStart = db_offset::kLiteraryMerit;
 // comes, so a file that grows meanwhile is followed.
 class CharacterDbReader {
  public:
-  // Without a chooser, the reader times its reads (MeasuredReadModeChooser).
+  // Without a chooser, the reader times its reads (MeasuredReadModeChooser), opening in whole
+  // records when the file's reads may wait for a disk.
   explicit CharacterDbReader(platform::IReadOnlyFile& file, IReadModeChooser* chooser = nullptr);
 
   // False when the header was shorter than 124 bytes.

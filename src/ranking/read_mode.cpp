@@ -18,8 +18,10 @@ double SteadySeconds() {
 
 }  // namespace
 
-MeasuredReadModeChooser::MeasuredReadModeChooser(std::function<double()> seconds)
-    : seconds_(seconds ? std::move(seconds) : std::function<double()>(SteadySeconds)) {}
+MeasuredReadModeChooser::MeasuredReadModeChooser(std::function<double()> seconds, bool openWhole)
+    : seconds_(seconds ? std::move(seconds) : std::function<double()>(SteadySeconds)),
+      opening_(openWhole ? Opening::Whole : Opening::Done),
+      mode_(openWhole ? ReadMode::WholeOnTrial : ReadMode::Spans) {}
 
 void MeasuredReadModeChooser::Cached(std::int64_t, std::int64_t records, std::int64_t cached) {
   if (records <= 0) return;
@@ -40,6 +42,7 @@ ReadMode MeasuredReadModeChooser::ModeFor(std::int64_t index) {
   batchStart_ = now;
   batchEnd_ = index + kBatchRecords;
   if (index == 0) return mode_;
+  if (opening_ != Opening::Done) return Open(index, perRecord);
   // The first batches after a switch also wait for what the other mode left under way (its
   // prefetches queue before the new reads, and their bytes split the new mode's reads): they
   // are not timed.
@@ -68,6 +71,41 @@ double MeasuredReadModeChooser::TypicalSpans() const {
   std::array<double, 4> sorted = recentSpans_;
   std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n));
   return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+}
+
+// The run opens in whole records: their second batch is timed (the first also opens the file
+// and starts its read-ahead), then a few records are read in spans, the first of them untimed, as
+// the whole records' read-ahead may have brought their spans already; the next ones are timed,
+// and the faster mode goes on.
+ReadMode MeasuredReadModeChooser::Open(std::int64_t index, double perRecord) {
+  switch (opening_) {
+    case Opening::Whole:
+      if (index < kOpeningWholeRecords) return mode_;
+      lastWhole_ = perRecord;
+      opening_ = Opening::SpansUntimed;
+      mode_ = ReadMode::Spans;
+      batchEnd_ = index + kOpeningSpansUntimed;
+      return mode_;
+    case Opening::SpansUntimed:
+      opening_ = Opening::SpansTimed;
+      batchEnd_ = index + kOpeningSpansTimed;
+      return mode_;
+    case Opening::SpansTimed:
+    case Opening::Done:
+      break;
+  }
+  opening_ = Opening::Done;
+  if (perRecord < lastWhole_) {
+    // Spans go on, timed afresh in whole batches, and are next weighed against whole records
+    // as any later stretch of spans is.
+    spansSeen_ = 0;
+    return mode_;
+  }
+  // Whole records were the faster from the start: the disk is cold, or every read costs its
+  // system enough that fewer larger ones win even from the cache (as under Wine's file
+  // server). Either way they stay, as whole records do once faster.
+  mode_ = ReadMode::Whole;
+  return mode_;
 }
 
 ReadMode MeasuredReadModeChooser::Decide() {

@@ -20,8 +20,9 @@ namespace kelvash::ranking {
 // spans of: enough to keep a cold disk busy, a few megabytes.
 inline constexpr std::int64_t kSpanPrefetchRecords = 64;
 
-// WholeOnTrial reads as Whole does, to time it beside spans; the file may well be in the cache then,
-// so nothing read is dropped from there afterwards.
+// WholeOnTrial reads as Whole does, to time it beside spans or while it is not known yet whether
+// the file is cold; the file may well be in the cache then, so nothing read is dropped from there
+// afterwards.
 enum class ReadMode { Spans, Whole, WholeOnTrial };
 
 class IReadModeChooser {
@@ -45,9 +46,12 @@ class IReadModeChooser {
 // the two marks (at least 7 in 8 cached: spans; fewer than half: whole) the mode stays, so that a
 // file cached in patches does not make it switch at every batch.
 //
-// Elsewhere (Windows), the reads are timed. The chooser reads four batches of records in spans and
-// then whole ones, and goes on in the faster mode,
-// spans judged by the middle of their last four batches:
+// Elsewhere (Windows), the reads are timed. The run opens in whole records, which cost a cold
+// disk the least and a warm file only memory copies: the first computation after a boot, with
+// nothing cached, is the one an operator waits for. After two batches of them a few records are
+// read in spans, timed after the first of them (those the whole records' read-ahead may have
+// brought already), and the faster mode goes on; whole records then stay as below. From spans on,
+// spans are judged by the middle of their last four batches:
 //  - from spans, whole records are tried again at once when span batches take far longer than
 //    they did at their fastest (the reads have started to wait for the disk), else after a number of
 //    batches that doubles each time spans win again;
@@ -61,21 +65,30 @@ class IReadModeChooser {
 // is timed by what it costs, not by a deep read-ahead's queue.
 class MeasuredReadModeChooser final : public IReadModeChooser {
  public:
-  // `seconds` is a steady clock; the default is the system's.
-  explicit MeasuredReadModeChooser(std::function<double()> seconds = {});
+  // `seconds` is a steady clock; the default is the system's. `openWhole`: the run opens in whole
+  // records as above; without, it opens in four timed batches of spans, for a file whose reads
+  // never wait for a disk.
+  explicit MeasuredReadModeChooser(std::function<double()> seconds = {}, bool openWhole = false);
   ReadMode ModeFor(std::int64_t index) override;
   void Cached(std::int64_t first, std::int64_t records, std::int64_t cached) override;
 
   static constexpr std::int64_t kBatchRecords = 32;
+  // The opening: whole records up to this one, then spans, the first few untimed.
+  static constexpr std::int64_t kOpeningWholeRecords = 2 * kBatchRecords;
+  static constexpr std::int64_t kOpeningSpansUntimed = 8;
+  static constexpr std::int64_t kOpeningSpansTimed = 16;
 
  private:
+  enum class Opening { Whole, SpansUntimed, SpansTimed, Done };
+  ReadMode Open(std::int64_t index, double perRecord);
   ReadMode Decide();
   double TypicalSpans() const;
 
   std::function<double()> seconds_;
   bool cacheKnown_ = false;  // the file has told what its cache holds: no timing
   ReadMode byCache_ = ReadMode::Spans;
-  ReadMode mode_ = ReadMode::Spans;  // of the batch under way
+  Opening opening_;
+  ReadMode mode_;  // of the batch under way
   std::int64_t batchFirst_ = 0;
   std::int64_t batchEnd_ = 0;  // the first record after the batch
   double batchStart_ = 0;

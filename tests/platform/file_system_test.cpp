@@ -10,6 +10,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "support/forward_only_file.h"
 #include "support/temp_dir.h"
@@ -95,6 +96,36 @@ TEST(NativeFileSystem, ReadsAtAnyOffsetAndSeesTheFileGrow) {
   std::ofstream(path, std::ios::binary | std::ios::app) << "klm";
   EXPECT_EQ(file->ReadAt(9, buffer), 4u);
   EXPECT_EQ(Text(buffer), "jklm");
+}
+
+// Large reads after ExpectSequentialReads, going on from the last one, going back, jumping ahead,
+// ending short at the end of the file and going on once it has grown, give the file's bytes.
+TEST(NativeFileSystem, SequentialReadsAtAnyOffsetGiveTheFilesBytes) {
+  testing::TempDir dir;
+  const std::string path = dir.File("db");
+  const auto byteAt = [](std::uint64_t i) { return static_cast<char>('a' + (i * 7 + i / 251) % 26); };
+  std::string bytes;
+  for (std::uint64_t i = 0; i < 400000; ++i) bytes += byteAt(i);
+  WriteFile(path, bytes.substr(0, 300000));
+  auto file = NativeFileSystem().OpenReadShared(path);
+  file->ExpectSequentialReads();
+  struct Read {
+    std::uint64_t offset;
+    std::size_t length, expected;
+    bool growFirst = false;
+  };
+  const Read reads[] = {
+      {0, 200000, 200000},      {200000, 50000, 50000}, {1000, 70000, 70000},
+      {71000, 1, 1},            {250000, 100000, 50000}, {300000, 100000, 100000, true},
+      {131072, 65536, 65536},
+  };
+  for (const Read& r : reads) {
+    if (r.growFirst) std::ofstream(path, std::ios::binary | std::ios::app) << bytes.substr(300000);
+    std::vector<std::byte> buffer(r.length);
+    ASSERT_EQ(file->ReadAt(r.offset, buffer), r.expected) << r.offset;
+    std::string expected = bytes.substr(static_cast<std::size_t>(r.offset), r.expected);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), r.expected), expected) << r.offset;
+  }
 }
 
 // Files that can only be read forward get positional reads by reading their way ahead.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -161,6 +162,120 @@ TEST(ReadModeChooser, AFileThatTurnsColdHalfWayIsReadWholeFromThere) {
   ASSERT_FALSE(file.Drops.empty());
   EXPECT_GE(*std::min_element(file.Drops.begin(), file.Drops.end()), recordStart(coldRecord));
   EXPECT_GT(file.Drops.back(), recordStart(records - 1));
+}
+
+// Where the cache cannot be asked and reads may wait for a disk, the run opens in whole records,
+// then tries spans for a few records: one letter per 8 records ('t' whole, nothing dropped; 'w'
+// whole for good; 's' spans).
+TEST(ReadModeChooser, OpensInWholeRecordsAndTriesSpansBriefly) {
+  struct Case {
+    const char* what;
+    Costs costs;
+    const char* expected;  // 256 records
+  };
+  const Case cases[] = {
+      {"cold: whole records eight times faster", Disk(1e-3, 0.125e-3), "tttttttt" "sss" "wwwwwwwwwwwwwwwwwwwww"},
+      {"every read a round trip, warm: whole records four times faster", Disk(140e-6, 34e-6),
+       "tttttttt" "sss" "wwwwwwwwwwwwwwwwwwwww"},
+      {"warm: spans take half the time", Disk(10e-6, 20e-6), "tttttttt" "sss" "sssssssssssssssssssss"},
+      {"cold, deep queue: spans faster", Disk(0.1e-3, 0.3e-3), "tttttttt" "sss" "sssssssssssssssssssss"},
+  };
+  for (const Case& c : cases) {
+    double now = 0;
+    MeasuredReadModeChooser chooser([&now] { return now; }, true);
+    std::string letters;
+    for (std::int64_t i = 0; i < 256; ++i) {
+      const ReadMode mode = chooser.ModeFor(i);
+      if (i % 8 == 0) letters += mode == ReadMode::Spans ? 's' : mode == ReadMode::Whole ? 'w' : 't';
+      now += c.costs(mode, i);
+    }
+    EXPECT_EQ(letters, c.expected) << c.what;
+  }
+}
+
+// A file in memory that says its reads may wait for a disk, or not; it keeps the size of each
+// read and what was dropped.
+class DiskLikeFile final : public platform::IReadOnlyFile {
+ public:
+  DiskLikeFile(std::unique_ptr<platform::IReadOnlyFile> inner, bool mayWait) : inner_(std::move(inner)), mayWait_(mayWait) {}
+  std::size_t Read(std::span<std::byte> buffer) override { return inner_->Read(buffer); }
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> buffer) override {
+    Reads.push_back({offset, buffer.size()});
+    return inner_->ReadAt(offset, buffer);
+  }
+  void DropFromCache(std::uint64_t offset, std::size_t) override { Drops.push_back(offset); }
+  bool ReadsMayWaitForADisk() const override { return mayWait_; }
+
+  std::vector<std::pair<std::uint64_t, std::size_t>> Reads;
+  std::vector<std::uint64_t> Drops;
+
+ private:
+  std::unique_ptr<platform::IReadOnlyFile> inner_;
+  bool mayWait_;
+};
+
+// The reader's own chooser opens in whole records exactly when the file's reads may wait for a
+// disk; until whole records have won, nothing read is dropped from the cache.
+TEST(ReadModeChooser, TheReaderOpensInWholeRecordsWhereReadsMayWaitForADisk) {
+  const int records = 200;
+  std::vector<tools::CharacterSpec> characters;
+  for (int n = 0; n < records; ++n) {
+    characters.push_back(testing::Character("c" + std::to_string(n)));
+    characters.back().RobberyCount = static_cast<std::uint32_t>(n);
+  }
+  testing::MemoryFileSystem files;
+  files.Files["db"].Bytes = testing::DbImage(characters);
+  const auto recordStart = [](std::int64_t i) {
+    return kCharacterDbHeaderSize + static_cast<std::uint64_t>(i) * kCharacterDbRecordSize;
+  };
+  const auto readAll = [&](DiskLikeFile& file, IReadModeChooser* chooser) {
+    CharacterDbReader reader(file, chooser);
+    std::uint32_t n = 0;
+    while (reader.ReadNext()) EXPECT_EQ(reader.Current().RobberyCount(), n++);
+    EXPECT_EQ(n, static_cast<std::uint32_t>(records));
+  };
+  struct Case {
+    bool mayWait;
+    bool cold;  // with the chooser on a clock that the reads move
+  };
+  for (const Case c : {Case{true, true}, Case{true, false}, Case{false, false}}) {
+    // The first read after the header's opens the first record: whole, or its spans.
+    DiskLikeFile own(files.OpenReadShared("db"), c.mayWait);
+    readAll(own, nullptr);
+    ASSERT_GE(own.Reads.size(), 2u);
+    EXPECT_EQ(own.Reads[1].first, c.mayWait ? recordStart(0) : recordStart(0) + kRecordTailStart) << c.mayWait;
+    EXPECT_EQ(own.Reads[1].second >= kCharacterDbRecordSize, c.mayWait) << c.mayWait;
+    if (!c.mayWait) continue;
+
+    // Cold, each read costs a millisecond, and whole records win; warm, only its bytes count.
+    double clock = 0;
+    std::size_t counted = 0;
+    DiskLikeFile file(files.OpenReadShared("db"), true);
+    MeasuredReadModeChooser chooser(
+        [&] {
+          for (; counted < file.Reads.size(); ++counted) {
+            clock += (c.cold ? 1e-3 : 1e-6) + 1e-10 * static_cast<double>(file.Reads[counted].second);
+          }
+          return clock;
+        },
+        true);
+    readAll(file, &chooser);
+    const std::int64_t decided = MeasuredReadModeChooser::kOpeningWholeRecords +
+                                 MeasuredReadModeChooser::kOpeningSpansUntimed +
+                                 MeasuredReadModeChooser::kOpeningSpansTimed;
+    if (c.cold) {
+      ASSERT_FALSE(file.Drops.empty());
+      EXPECT_GE(*std::min_element(file.Drops.begin(), file.Drops.end()), recordStart(decided));
+      EXPECT_GT(file.Drops.back(), recordStart(records - 1));
+    } else {
+      EXPECT_TRUE(file.Drops.empty());
+      for (const auto& [offset, size] : file.Reads) {
+        if (offset >= recordStart(decided)) {
+          EXPECT_LT(size, kCharacterDbRecordSize) << offset;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ class PosixReadOnlyFile final : public IReadOnlyFile {
   // Without this the kernel reads ahead of every span and ends up caching the whole file.
   void ExpectScatteredReads() override { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_RANDOM); }
   void ExpectSequentialReads() override { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
+  bool ReadsMayWaitForADisk() const override { return true; }
 
   // Only whole pages inside the range go; a page that holds bytes outside it stays.
   void DropFromCache(std::uint64_t offset, std::size_t length) override {

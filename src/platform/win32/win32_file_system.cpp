@@ -20,6 +20,9 @@ namespace kelvash::platform {
 
 namespace {
 
+constexpr std::size_t kWholeReadPiece = 0x40000000u;  // a ReadFile's limit, rounded down
+constexpr std::size_t kSequentialPiece = 64u << 10;
+
 class Win32ReadOnlyFile final : public IReadOnlyFile {
  public:
   Win32ReadOnlyFile(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
@@ -35,7 +38,17 @@ class Win32ReadOnlyFile final : public IReadOnlyFile {
   // ReadFile at the offset that the OVERLAPPED names; on this synchronous handle it waits for
   // the bytes as a plain read does.
   std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> buffer) override {
-    return FillFrom(useSequential_ ? sequential_ : handle_, &offset, buffer);
+    if (!useSequential_) return FillFrom(handle_, &offset, buffer, kWholeReadPiece);
+    // On the sequential handle, reads go on from where the last one ended, and a synchronous
+    // handle's position follows a read at an offset too: only a read elsewhere names its offset.
+    // They are made in pieces, so that the read-ahead runs ahead of the first while the next are
+    // copied (one 1.6 MB ReadFile was seen to wait for each read-ahead window in turn under Wine:
+    // 0.65 s against 0.60 s with pieces, on a cold file served without added latency).
+    const bool goesOn = offset == sequentialAt_;
+    sequentialAt_ = ~std::uint64_t{0};  // unknown, should the read fail
+    const std::size_t got = FillFrom(sequential_, goesOn ? nullptr : &offset, buffer, kSequentialPiece);
+    sequentialAt_ = offset + got;
+    return got;
   }
 
   // The handle was opened for scattered reads, which turns the system's read-ahead off. Large
@@ -53,22 +66,27 @@ class Win32ReadOnlyFile final : public IReadOnlyFile {
     useSequential_ = sequential_ != INVALID_HANDLE_VALUE;
   }
   void ExpectScatteredReads() override { useSequential_ = false; }
+  bool ReadsMayWaitForADisk() const override { return true; }
 
  private:
-  // Reads until the buffer is full or the file ends: at the file's position, or at `*offset`.
-  std::size_t FillFrom(HANDLE handle, const std::uint64_t* offset, std::span<std::byte> buffer) {
+  // Reads until the buffer is full or the file ends, in ReadFiles of at most `piece` bytes: at the
+  // file's position, or at `*offset` (with pieces smaller than a ReadFile's limit, only the first
+  // names it, and the rest go on from where the one before ended).
+  std::size_t FillFrom(HANDLE handle, const std::uint64_t* offset, std::span<std::byte> buffer,
+                       std::size_t piece = kWholeReadPiece) {
     std::size_t filled = 0;
     while (filled < buffer.size()) {
       const std::size_t want = buffer.size() - filled;
-      const DWORD chunk = want > 0x40000000u ? 0x40000000u : static_cast<DWORD>(want);
+      const DWORD chunk = static_cast<DWORD>(want > piece ? piece : want);
       OVERLAPPED where{};
-      if (offset) {
+      const bool named = offset && (filled == 0 || piece == kWholeReadPiece);
+      if (named) {
         const std::uint64_t at = *offset + filled;
         where.Offset = static_cast<DWORD>(at);
         where.OffsetHigh = static_cast<DWORD>(at >> 32);
       }
       DWORD got = 0;
-      if (!::ReadFile(handle, buffer.data() + filled, chunk, &got, offset ? &where : nullptr)) {
+      if (!::ReadFile(handle, buffer.data() + filled, chunk, &got, named ? &where : nullptr)) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_HANDLE_EOF) break;
         throw FileError(FileError::Operation::Read, path_, win32::SystemErrorText(error));
@@ -83,6 +101,7 @@ class Win32ReadOnlyFile final : public IReadOnlyFile {
   HANDLE sequential_ = INVALID_HANDLE_VALUE;
   bool reopenFailed_ = false;
   bool useSequential_ = false;
+  std::uint64_t sequentialAt_ = ~std::uint64_t{0};  // the sequential handle's position, if known
   std::string path_;
 };
 
