@@ -152,6 +152,11 @@ def dom_size(driver):
 def wait_ready(driver):
     WebDriverWait(driver, 20).until(
         lambda d: d.execute_script("return document.documentElement.getAttribute('data-ready') === 'true'"))
+    # The rows around the window are built anew in a task after the first frame with the data:
+    # an element found before then is replaced.
+    driver.execute_async_script(
+        "var done = arguments[0];"
+        "requestAnimationFrame(function () { setTimeout(function () { requestAnimationFrame(function () { done(); }); }, 0); });")
 
 
 def settle(driver):
