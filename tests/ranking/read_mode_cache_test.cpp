@@ -12,6 +12,7 @@
 #include "ranking/read_mode.h"
 #include "support/db_image.h"
 #include "support/memory_file_system.h"
+#include "support/numbered_records.h"
 
 namespace kelvash::ranking {
 namespace {
@@ -123,17 +124,12 @@ class CountingChooser final : public IReadModeChooser {
   MeasuredReadModeChooser inner_;
 };
 
-std::uint64_t RecordStart(std::int64_t i) { return kCharacterDbHeaderSize + static_cast<std::uint64_t>(i) * kCharacterDbRecordSize; }
+using testing::RecordOffset;
 
 TEST(ReadModeByCache, TheReaderReadsWhatTheCacheHoldsInSpansAndTheRestWhole) {
   constexpr int kRecords = 512;
-  std::vector<tools::CharacterSpec> characters;
-  for (int n = 0; n < kRecords; ++n) {
-    characters.push_back(testing::Character("c" + std::to_string(n)));
-    characters.back().RobberyCount = static_cast<std::uint32_t>(n);
-  }
   testing::MemoryFileSystem files;
-  files.Files["db"].Bytes = testing::DbImage(characters);
+  files.Files["db"].Bytes = testing::CountedRecordsImage(kRecords);
   const auto inSpan = [](std::uint64_t at) {
     if (at < kCharacterDbHeaderSize) return true;
     const std::uint64_t within = (at - kCharacterDbHeaderSize) % kCharacterDbRecordSize;
@@ -152,8 +148,8 @@ TEST(ReadModeByCache, TheReaderReadsWhatTheCacheHoldsInSpansAndTheRestWhole) {
       {"cold", [](std::uint64_t at) { return at < 4096; }, 'w', 'w', kRecords, kRecords},
       {"warm", [](std::uint64_t) { return true; }, 's', 's', kRecords, kRecords},
       {"spans cached, as a cold run leaves them", inSpan, 's', 's', kRecords, kRecords},
-      {"cold from record 256 on", [](std::uint64_t at) { return at < RecordStart(256); }, 's', 'w', 160, 256},
-      {"cold up to record 256", [](std::uint64_t at) { return at >= RecordStart(256) || at < 4096; }, 'w', 's', 64,
+      {"cold from record 256 on", [](std::uint64_t at) { return at < RecordOffset(256); }, 's', 'w', 160, 256},
+      {"cold up to record 256", [](std::uint64_t at) { return at >= RecordOffset(256) || at < 4096; }, 'w', 's', 64,
        256},
   };
   for (const Case& c : cases) {
@@ -168,13 +164,13 @@ TEST(ReadModeByCache, TheReaderReadsWhatTheCacheHoldsInSpansAndTheRestWhole) {
     // How each record's tail was read: by a read of whole records, or by a span read.
     std::string how(kRecords, '?');
     for (const auto& [offset, size] : file.ReadSizes) {
-      if (offset < RecordStart(0)) continue;  // the header and the first head
+      if (offset < RecordOffset(0)) continue;  // the header and the first head
       const auto record = static_cast<std::int64_t>((offset - kCharacterDbHeaderSize) / kCharacterDbRecordSize);
       if (size >= kCharacterDbRecordSize) {
         for (std::int64_t r = record; r < record + static_cast<std::int64_t>(size / kCharacterDbRecordSize); ++r) {
           how[static_cast<std::size_t>(r)] = 'w';
         }
-      } else if (offset == RecordStart(record) + kRecordTailStart) {
+      } else if (offset == RecordOffset(record) + kRecordTailStart) {
         how[static_cast<std::size_t>(record)] = 's';
       }
     }

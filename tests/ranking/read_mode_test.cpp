@@ -13,6 +13,7 @@
 #include "ranking/read_mode.h"
 #include "support/db_image.h"
 #include "support/memory_file_system.h"
+#include "support/numbered_records.h"
 
 namespace kelvash::ranking {
 namespace {
@@ -133,18 +134,10 @@ class TurningColdFile final : public platform::IReadOnlyFile {
 TEST(ReadModeChooser, AFileThatTurnsColdHalfWayIsReadWholeFromThere) {
   const int records = 512;
   const int coldRecord = 256;
-  std::vector<tools::CharacterSpec> characters;
-  for (int n = 0; n < records; ++n) {
-    characters.push_back(testing::Character("c" + std::to_string(n)));
-    characters.back().RobberyCount = static_cast<std::uint32_t>(n);
-  }
   testing::MemoryFileSystem files;
-  files.Files["db"].Bytes = testing::DbImage(characters);
-  const auto recordStart = [](std::int64_t i) {
-    return kCharacterDbHeaderSize + static_cast<std::uint64_t>(i) * kCharacterDbRecordSize;
-  };
+  files.Files["db"].Bytes = testing::CountedRecordsImage(records);
   double clock = 0;
-  TurningColdFile file(files.OpenReadShared("db"), clock, recordStart(coldRecord));
+  TurningColdFile file(files.OpenReadShared("db"), clock, testing::RecordOffset(coldRecord));
   MeasuredReadModeChooser chooser([&clock] { return clock; });
   CharacterDbReader reader(file, &chooser);
   std::vector<std::uint32_t> seen;
@@ -158,10 +151,10 @@ TEST(ReadModeChooser, AFileThatTurnsColdHalfWayIsReadWholeFromThere) {
   for (const auto& [offset, size] : file.Reads) {
     if (size < kCharacterDbRecordSize) lastSmallRead = std::max(lastSmallRead, offset);
   }
-  EXPECT_LT(lastSmallRead, recordStart(records - MeasuredReadModeChooser::kBatchRecords));
+  EXPECT_LT(lastSmallRead, testing::RecordOffset(records - MeasuredReadModeChooser::kBatchRecords));
   ASSERT_FALSE(file.Drops.empty());
-  EXPECT_GE(*std::min_element(file.Drops.begin(), file.Drops.end()), recordStart(coldRecord));
-  EXPECT_GT(file.Drops.back(), recordStart(records - 1));
+  EXPECT_GE(*std::min_element(file.Drops.begin(), file.Drops.end()), testing::RecordOffset(coldRecord));
+  EXPECT_GT(file.Drops.back(), testing::RecordOffset(records - 1));
 }
 
 // Where the cache cannot be asked and reads may wait for a disk, the run opens in whole records,
@@ -218,16 +211,8 @@ class DiskLikeFile final : public platform::IReadOnlyFile {
 // disk; until whole records have won, nothing read is dropped from the cache.
 TEST(ReadModeChooser, TheReaderOpensInWholeRecordsWhereReadsMayWaitForADisk) {
   const int records = 200;
-  std::vector<tools::CharacterSpec> characters;
-  for (int n = 0; n < records; ++n) {
-    characters.push_back(testing::Character("c" + std::to_string(n)));
-    characters.back().RobberyCount = static_cast<std::uint32_t>(n);
-  }
   testing::MemoryFileSystem files;
-  files.Files["db"].Bytes = testing::DbImage(characters);
-  const auto recordStart = [](std::int64_t i) {
-    return kCharacterDbHeaderSize + static_cast<std::uint64_t>(i) * kCharacterDbRecordSize;
-  };
+  files.Files["db"].Bytes = testing::CountedRecordsImage(records);
   const auto readAll = [&](DiskLikeFile& file, IReadModeChooser* chooser) {
     CharacterDbReader reader(file, chooser);
     std::uint32_t n = 0;
@@ -243,7 +228,7 @@ TEST(ReadModeChooser, TheReaderOpensInWholeRecordsWhereReadsMayWaitForADisk) {
     DiskLikeFile own(files.OpenReadShared("db"), c.mayWait);
     readAll(own, nullptr);
     ASSERT_GE(own.Reads.size(), 2u);
-    EXPECT_EQ(own.Reads[1].first, c.mayWait ? recordStart(0) : recordStart(0) + kRecordTailStart) << c.mayWait;
+    EXPECT_EQ(own.Reads[1].first, c.mayWait ? testing::RecordOffset(0) : testing::RecordOffset(0) + kRecordTailStart) << c.mayWait;
     EXPECT_EQ(own.Reads[1].second >= kCharacterDbRecordSize, c.mayWait) << c.mayWait;
     if (!c.mayWait) continue;
 
@@ -265,12 +250,12 @@ TEST(ReadModeChooser, TheReaderOpensInWholeRecordsWhereReadsMayWaitForADisk) {
                                  MeasuredReadModeChooser::kOpeningSpansTimed;
     if (c.cold) {
       ASSERT_FALSE(file.Drops.empty());
-      EXPECT_GE(*std::min_element(file.Drops.begin(), file.Drops.end()), recordStart(decided));
-      EXPECT_GT(file.Drops.back(), recordStart(records - 1));
+      EXPECT_GE(*std::min_element(file.Drops.begin(), file.Drops.end()), testing::RecordOffset(decided));
+      EXPECT_GT(file.Drops.back(), testing::RecordOffset(records - 1));
     } else {
       EXPECT_TRUE(file.Drops.empty());
       for (const auto& [offset, size] : file.Reads) {
-        if (offset >= recordStart(decided)) {
+        if (offset >= testing::RecordOffset(decided)) {
           EXPECT_LT(size, kCharacterDbRecordSize) << offset;
         }
       }

@@ -50,6 +50,22 @@ inline std::vector<std::string> ExpectedNumbered(int from, int to) {
   return seen;
 }
 
+// A database of `records` characters "c0", "c1"... whose robbery count is their number, so that a
+// reader's records can be told apart and counted in order.
+inline std::vector<std::uint8_t> CountedRecordsImage(int records) {
+  std::vector<tools::CharacterSpec> characters;
+  for (int n = 0; n < records; ++n) {
+    characters.push_back(Character("c" + std::to_string(n)));
+    characters.back().RobberyCount = static_cast<std::uint32_t>(n);
+  }
+  return DbImage(characters);
+}
+
+// Where record `i` begins in the file.
+inline std::uint64_t RecordOffset(std::int64_t i) {
+  return ranking::kCharacterDbHeaderSize + static_cast<std::uint64_t>(i) * ranking::kCharacterDbRecordSize;
+}
+
 inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, std::ios::openmode mode) {
   std::ofstream out(path, std::ios::binary | mode);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
