@@ -12,6 +12,13 @@ namespace {
 // the disk.
 constexpr double kSlowdown = 4;
 
+// At the opening, spans go on only when they take clearly less time than whole records: from the
+// cache they take a fraction of it. On a disk that serves one request at a time, a span and a
+// whole record cost about the same, and which one a short trial shows faster is chance; whole
+// records are then kept, as a tie costs them nothing, while spans would stop now and then for a
+// new trial of whole records.
+constexpr double kSpansWinAtTheOpening = 0.75;
+
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -76,7 +83,7 @@ double MeasuredReadModeChooser::TypicalSpans() const {
 // The run opens in whole records: their second batch is timed (the first also opens the file
 // and starts its read-ahead), then a few records are read in spans, the first of them untimed, as
 // the whole records' read-ahead may have brought their spans already; the next ones are timed,
-// and the faster mode goes on.
+// and spans go on only if clearly faster.
 ReadMode MeasuredReadModeChooser::Open(std::int64_t index, double perRecord) {
   switch (opening_) {
     case Opening::Whole:
@@ -95,7 +102,7 @@ ReadMode MeasuredReadModeChooser::Open(std::int64_t index, double perRecord) {
       break;
   }
   opening_ = Opening::Done;
-  if (perRecord < lastWhole_) {
+  if (perRecord < kSpansWinAtTheOpening * lastWhole_) {
     // Spans go on, timed afresh in whole batches, and are next weighed against whole records
     // as any later stretch of spans is.
     spansSeen_ = 0;

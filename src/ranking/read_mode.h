@@ -50,7 +50,9 @@ class IReadModeChooser {
 // disk the least and a warm file only memory copies: the first computation after a boot, with
 // nothing cached, is the one an operator waits for. After two batches of them a few records are
 // read in spans, timed after the first of them (those the whole records' read-ahead may have
-// brought already), and the faster mode goes on; whole records then stay as below. From spans on,
+// brought already), and spans go on only if they took clearly less time (a quarter less: from the
+// cache they take a fraction of it, and on a disk that serves one request at a time about the
+// same); whole records then stay as below. From spans on,
 // spans are judged by the middle of their last four batches:
 //  - from spans, whole records are tried again at once when span batches take far longer than
 //    they did at their fastest (the reads have started to wait for the disk), else after a number of

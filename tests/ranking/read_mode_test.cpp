@@ -172,6 +172,8 @@ TEST(ReadModeChooser, OpensInWholeRecordsAndTriesSpansBriefly) {
        "tttttttt" "sss" "wwwwwwwwwwwwwwwwwwwww"},
       {"warm: spans take half the time", Disk(10e-6, 20e-6), "tttttttt" "sss" "sssssssssssssssssssss"},
       {"cold, deep queue: spans faster", Disk(0.1e-3, 0.3e-3), "tttttttt" "sss" "sssssssssssssssssssss"},
+      {"one request at a time: a span costs nearly a whole record", Disk(0.32e-3, 0.34e-3),
+       "tttttttt" "sss" "wwwwwwwwwwwwwwwwwwwww"},
   };
   for (const Case& c : cases) {
     double now = 0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/prefetch_after_waits.h"
 #include "platform/temporary_file_name.h"
 
 namespace kelvash::platform {
@@ -118,8 +119,7 @@ class PosixReadOnlyFile final : public IReadOnlyFile {
   // While the reads find their bytes in the cache, the hint would only cost a system call each,
   // so it is followed only for a while after a read that had to wait.
   void Prefetch(std::uint64_t offset, std::size_t length) override {
-    if (prefetchesLeft_ == 0) return;
-    if (prefetchesLeft_ > 0) --prefetchesLeft_;
+    if (!hints_.Follow()) return;
     ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
   }
 
@@ -160,28 +160,27 @@ class PosixReadOnlyFile final : public IReadOnlyFile {
   // What the cache holds of the span, without waiting for the disk. A system that cannot tell
   // has every prefetch hint followed.
   std::size_t ReadCachedPart(std::uint64_t offset, std::span<std::byte> buffer) {
-    if (prefetchesLeft_ < 0) return 0;
+    if (hints_.FollowsAlways()) return 0;
     iovec part{buffer.data(), buffer.size()};
     ssize_t got;
     do {
       got = ::preadv2(fd_, &part, 1, static_cast<off_t>(offset), RWF_NOWAIT);
     } while (got < 0 && errno == EINTR);
     if (got < 0 && (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL)) {
-      prefetchesLeft_ = -1;
+      hints_.FollowAlways();
       return 0;
     }
     // A short count may be the end of the file or the end of what is cached; the plain read
     // that follows tells which.
-    if (got < 0 || static_cast<std::size_t>(got) < buffer.size()) prefetchesLeft_ = kPrefetchesAfterAWait;
+    if (got < 0 || static_cast<std::size_t>(got) < buffer.size()) hints_.ReadWaited();
     return got < 0 ? 0 : static_cast<std::size_t>(got);
   }
 
-  static constexpr int kPrefetchesAfterAWait = 1024;
   static constexpr std::uint64_t kWindowBytes = 64u << 20;
 
   int fd_;
   std::string path_;
-  int prefetchesLeft_ = 0;  // negative: without end
+  PrefetchAfterWaits hints_;
   // The window that CachedRanges maps, and its answer per page.
   unsigned char* window_ = nullptr;
   std::uint64_t windowStart_ = 0;

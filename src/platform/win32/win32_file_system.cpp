@@ -6,14 +6,17 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/chunked_write.h"
 #include "platform/file_system.h"
 #include "platform/long_path.h"
+#include "platform/prefetch_after_waits.h"
 #include "platform/replace_steps.h"
 #include "platform/retry_budget.h"
 #include "platform/temporary_file_name.h"
+#include "platform/win32/win32_read_ahead.h"
 #include "platform/win32/win32_text.h"
 
 namespace kelvash::platform {
@@ -25,8 +28,10 @@ constexpr std::size_t kSequentialPiece = 64u << 10;
 
 class Win32ReadOnlyFile final : public IReadOnlyFile {
  public:
-  Win32ReadOnlyFile(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  Win32ReadOnlyFile(HANDLE handle, std::string path)
+      : handle_(handle), path_(std::move(path)), ahead_(std::make_unique<win32::ReadAhead>(handle)) {}
   ~Win32ReadOnlyFile() override {
+    ahead_.reset();  // its threads read through handles of their own, made from this one
     ::CloseHandle(handle_);
     if (sequential_ != INVALID_HANDLE_VALUE) ::CloseHandle(sequential_);
   }
@@ -46,8 +51,11 @@ class Win32ReadOnlyFile final : public IReadOnlyFile {
     // 0.65 s against 0.60 s with pieces, on a cold file served without added latency).
     const bool goesOn = offset == sequentialAt_;
     sequentialAt_ = ~std::uint64_t{0};  // unknown, should the read fail
+    const double started = Seconds();
     const std::size_t got = FillFrom(sequential_, goesOn ? nullptr : &offset, buffer, kSequentialPiece);
+    hints_.ReadTook(Seconds() - started, got);
     sequentialAt_ = offset + got;
+    ahead_->ReaderAt(sequentialAt_);
     return got;
   }
 
@@ -65,10 +73,29 @@ class Win32ReadOnlyFile final : public IReadOnlyFile {
     }
     useSequential_ = sequential_ != INVALID_HANDLE_VALUE;
   }
-  void ExpectScatteredReads() override { useSequential_ = false; }
+  void ExpectScatteredReads() override {
+    useSequential_ = false;
+    ahead_->Forget();
+  }
+  // Followed only for the large forward reads, and only for a while after one of them had to
+  // wait for the disk: reading ahead of a reader whose bytes come from the cache copies them
+  // twice for nothing. Spans are read in turn only while they come from the cache (the reader
+  // times them against whole records), where waking a thread for each would cost more than it
+  // could save.
+  void Prefetch(std::uint64_t offset, std::size_t length) override {
+    if (useSequential_ && hints_.Follow()) ahead_->Ask(offset, length);
+  }
   bool ReadsMayWaitForADisk() const override { return true; }
 
  private:
+  static double Seconds() {
+    LARGE_INTEGER now{};
+    LARGE_INTEGER frequency{};
+    ::QueryPerformanceCounter(&now);
+    ::QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+  }
+
   // Reads until the buffer is full or the file ends, in ReadFiles of at most `piece` bytes: at the
   // file's position, or at `*offset` (with pieces smaller than a ReadFile's limit, only the first
   // names it, and the rest go on from where the one before ended).
@@ -103,6 +130,8 @@ class Win32ReadOnlyFile final : public IReadOnlyFile {
   bool useSequential_ = false;
   std::uint64_t sequentialAt_ = ~std::uint64_t{0};  // the sequential handle's position, if known
   std::string path_;
+  std::unique_ptr<win32::ReadAhead> ahead_;
+  PrefetchAfterWaits hints_;
 };
 
 bool IsMissingError(DWORD error) {
@@ -352,7 +381,8 @@ class Win32FileSystem final : public IFileSystem {
   // while a computation reads it. The one reader of such files, the ranking, reads a few small
   // spans of each record while they come from the cache: the system's read-ahead would bring in
   // the whole database and push out what the game server keeps there. When it reads whole
-  // records instead, it asks for read-ahead (ExpectSequentialReads).
+  // records instead, it asks for read-ahead (ExpectSequentialReads), and its prefetch hints are
+  // followed by threads that read ahead (win32::ReadAhead) while its reads wait for the disk.
   std::unique_ptr<IReadOnlyFile> OpenReadShared(const std::string& path) override {
     const std::wstring wide = win32::Utf8ToWide(path);
     const HANDLE handle =
