@@ -74,6 +74,12 @@ class IReadOnlyFile {
   // file held in memory, where the fewer bytes read the faster).
   virtual bool ReadsMayWaitForADisk() const { return false; }
 
+  // After ExpectSequentialReads, on a file that reads scattered spans one request at a time
+  // (their prefetch hints not followed): whether the last read had to wait for the disk, which
+  // every span read would then wait for in turn. nullopt where the file cannot tell or fetches
+  // spans ahead (the default).
+  virtual std::optional<bool> LastSequentialReadWaited() const { return std::nullopt; }
+
  private:
   std::uint64_t forwardPosition_ = 0;  // how far the default ReadAt has read
 };

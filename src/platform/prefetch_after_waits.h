@@ -22,8 +22,11 @@ class PrefetchAfterWaits {
   void ReadWaited() {
     if (left_ >= 0) left_ = kHintsAfterAWait;
   }
-  void ReadTook(double seconds, std::size_t bytes) {
-    if (seconds > kCallSeconds + static_cast<double>(bytes) / kCopyBytesPerSecond) ReadWaited();
+  // Whether the read waited.
+  bool ReadTook(double seconds, std::size_t bytes) {
+    const bool waited = seconds > kCallSeconds + static_cast<double>(bytes) / kCopyBytesPerSecond;
+    if (waited) ReadWaited();
+    return waited;
   }
   // Every hint from now on, for a system that cannot tell a read that waited from one that did not.
   void FollowAlways() { left_ = -1; }

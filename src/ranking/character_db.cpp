@@ -162,6 +162,7 @@ bool CharacterDbReader::ReadWhole(std::int64_t index, ReadMode mode) {
     }
     chunk_.resize(static_cast<std::size_t>(kWholeRecords) * kCharacterDbRecordSize);
     const std::size_t got = file_.ReadAt(start, std::span(chunk_.data(), static_cast<std::size_t>(end - start)));
+    if (const auto waited = file_.LastSequentialReadWaited()) chooser_.WholeReadWaited(*waited);
     chunkFirst_ = index;
     chunkRecords_ = static_cast<std::int64_t>(got / kCharacterDbRecordSize);
     if (chunkRecords_ == 0) return false;

@@ -81,7 +81,8 @@ double MeasuredReadModeChooser::TypicalSpans() const {
 }
 
 // The run opens in whole records: their second batch is timed (the first also opens the file
-// and starts its read-ahead), then a few records are read in spans, the first of them untimed, as
+// and starts its read-ahead); unless the file said that its last read waited for the disk, a few
+// records are then read in spans, the first of them untimed, as
 // the whole records' read-ahead may have brought their spans already; the next ones are timed,
 // and spans go on only if clearly faster.
 ReadMode MeasuredReadModeChooser::Open(std::int64_t index, double perRecord) {
@@ -89,6 +90,11 @@ ReadMode MeasuredReadModeChooser::Open(std::int64_t index, double perRecord) {
     case Opening::Whole:
       if (index < kOpeningWholeRecords) return mode_;
       lastWhole_ = perRecord;
+      if (lastWholeWaited_) {
+        opening_ = Opening::Done;
+        mode_ = ReadMode::Whole;
+        return mode_;
+      }
       opening_ = Opening::SpansUntimed;
       mode_ = ReadMode::Spans;
       batchEnd_ = index + kOpeningSpansUntimed;

@@ -35,6 +35,9 @@ class IReadModeChooser {
   // all their spans in the cache. Told at the start of a batch of records, before ModeFor for its
   // first one.
   virtual void Cached(std::int64_t /*first*/, std::int64_t /*records*/, std::int64_t /*cached*/) {}
+  // Where the file can tell (IReadOnlyFile::LastSequentialReadWaited): whether the large read just
+  // made for whole records had to wait for the disk, which each span would wait for in turn.
+  virtual void WholeReadWaited(bool /*waited*/) {}
 };
 
 // Where the file tells what its cache holds (Linux), the cache decides, and nothing is timed: the
@@ -48,8 +51,9 @@ class IReadModeChooser {
 //
 // Elsewhere (Windows), the reads are timed. The run opens in whole records, which cost a cold
 // disk the least and a warm file only memory copies: the first computation after a boot, with
-// nothing cached, is the one an operator waits for. After two batches of them a few records are
-// read in spans, timed after the first of them (those the whole records' read-ahead may have
+// nothing cached, is the one an operator waits for. After two batches of them, unless the file
+// says that the last of their reads waited for the disk (then spans, which it reads one request at
+// a time, would each wait for it too, and whole records stay), a few records are read in spans, timed after the first of them (those the whole records' read-ahead may have
 // brought already), and spans go on only if they took clearly less time (a quarter less: from the
 // cache they take a fraction of it, and on a disk that serves one request at a time about the
 // same); whole records then stay as below. From spans on,
@@ -73,6 +77,7 @@ class MeasuredReadModeChooser final : public IReadModeChooser {
   explicit MeasuredReadModeChooser(std::function<double()> seconds = {}, bool openWhole = false);
   ReadMode ModeFor(std::int64_t index) override;
   void Cached(std::int64_t first, std::int64_t records, std::int64_t cached) override;
+  void WholeReadWaited(bool waited) override { lastWholeWaited_ = waited; }
 
   static constexpr std::int64_t kBatchRecords = 32;
   // The opening: whole records up to this one, then spans, the first few untimed.
@@ -99,6 +104,7 @@ class MeasuredReadModeChooser final : public IReadModeChooser {
   std::array<double, 4> recentSpans_{};  // the last span batches since spans were last chosen
   std::size_t spansSeen_ = 0;
   double lastWhole_ = -1;
+  bool lastWholeWaited_ = false;
   double fastestSpans_ = -1;
   std::int64_t tryInterval_ = 16;
   std::int64_t batchesUntilTry_ = 16;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,9 +166,12 @@ TEST(ReadModeChooser, OpensInWholeRecordsAndTriesSpansBriefly) {
     const char* what;
     Costs costs;
     const char* expected;  // 256 records
+    bool wholeWaited = false;  // what the file says of each whole-record read
   };
   const Case cases[] = {
       {"cold: whole records eight times faster", Disk(1e-3, 0.125e-3), "tttttttt" "sss" "wwwwwwwwwwwwwwwwwwwww"},
+      {"the file says the whole-record reads waited for the disk", Disk(0.1e-3, 0.3e-3),
+       "tttttttt" "www" "wwwwwwwwwwwwwwwwwwwww", true},
       {"every read a round trip, warm: whole records four times faster", Disk(140e-6, 34e-6),
        "tttttttt" "sss" "wwwwwwwwwwwwwwwwwwwww"},
       {"warm: spans take half the time", Disk(10e-6, 20e-6), "tttttttt" "sss" "sssssssssssssssssssss"},
@@ -182,6 +186,7 @@ TEST(ReadModeChooser, OpensInWholeRecordsAndTriesSpansBriefly) {
     for (std::int64_t i = 0; i < 256; ++i) {
       const ReadMode mode = chooser.ModeFor(i);
       if (i % 8 == 0) letters += mode == ReadMode::Spans ? 's' : mode == ReadMode::Whole ? 'w' : 't';
+      if (mode != ReadMode::Spans && i % 32 == 0) chooser.WholeReadWaited(c.wholeWaited);
       now += c.costs(mode, i);
     }
     EXPECT_EQ(letters, c.expected) << c.what;
@@ -200,9 +205,11 @@ class DiskLikeFile final : public platform::IReadOnlyFile {
   }
   void DropFromCache(std::uint64_t offset, std::size_t) override { Drops.push_back(offset); }
   bool ReadsMayWaitForADisk() const override { return mayWait_; }
+  std::optional<bool> LastSequentialReadWaited() const override { return SequentialReadsWait; }
 
   std::vector<std::pair<std::uint64_t, std::size_t>> Reads;
   std::vector<std::uint64_t> Drops;
+  std::optional<bool> SequentialReadsWait;
 
  private:
   std::unique_ptr<platform::IReadOnlyFile> inner_;
@@ -262,6 +269,26 @@ TEST(ReadModeChooser, TheReaderOpensInWholeRecordsWhereReadsMayWaitForADisk) {
         }
       }
     }
+  }
+}
+
+// Where the file says that its whole-record reads wait for the disk, and that it reads spans one
+// request at a time, no record is read in spans; where it says they do not, or cannot tell, the
+// opening tries spans.
+TEST(ReadModeChooser, NoSpansAreTriedWhereTheFileSaysWholeRecordsWaitedForTheDisk) {
+  const int records = 200;
+  testing::MemoryFileSystem files;
+  files.Files["db"].Bytes = testing::CountedRecordsImage(records);
+  for (const std::optional<bool> waited : {std::optional<bool>(true), std::optional<bool>(false), std::optional<bool>()}) {
+    DiskLikeFile file(files.OpenReadShared("db"), true);
+    file.SequentialReadsWait = waited;
+    CharacterDbReader reader(file);
+    std::uint32_t n = 0;
+    while (reader.ReadNext()) EXPECT_EQ(reader.Current().RobberyCount(), n++);
+    EXPECT_EQ(n, static_cast<std::uint32_t>(records));
+    const auto spans = std::count_if(file.Reads.begin() + 1, file.Reads.end(),
+                                     [](const auto& read) { return read.second < kCharacterDbRecordSize; });
+    EXPECT_EQ(spans == 0, waited.value_or(false)) << (waited ? (*waited ? "waited" : "did not wait") : "cannot tell");
   }
 }
 

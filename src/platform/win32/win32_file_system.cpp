@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/chunked_write.h"
@@ -53,7 +54,7 @@ class Win32ReadOnlyFile final : public IReadOnlyFile {
     sequentialAt_ = ~std::uint64_t{0};  // unknown, should the read fail
     const double started = Seconds();
     const std::size_t got = FillFrom(sequential_, goesOn ? nullptr : &offset, buffer, kSequentialPiece);
-    hints_.ReadTook(Seconds() - started, got);
+    lastSequentialWaited_ = hints_.ReadTook(Seconds() - started, got);
     sequentialAt_ = offset + got;
     ahead_->ReaderAt(sequentialAt_);
     return got;
@@ -86,6 +87,7 @@ class Win32ReadOnlyFile final : public IReadOnlyFile {
     if (useSequential_ && hints_.Follow()) ahead_->Ask(offset, length);
   }
   bool ReadsMayWaitForADisk() const override { return true; }
+  std::optional<bool> LastSequentialReadWaited() const override { return lastSequentialWaited_; }
 
  private:
   static double Seconds() {
@@ -132,6 +134,7 @@ class Win32ReadOnlyFile final : public IReadOnlyFile {
   std::string path_;
   std::unique_ptr<win32::ReadAhead> ahead_;
   PrefetchAfterWaits hints_;
+  bool lastSequentialWaited_ = false;
 };
 
 bool IsMissingError(DWORD error) {

@@ -13,18 +13,20 @@ ReadAhead::~ReadAhead() {
   queue_.clear();
   ::ReleaseSRWLockExclusive(&lock_);
   ::WakeAllConditionVariable(&wake_);
+  // No thread is started from here on, and those started were started before.
   for (Thread& thread : threads_) {
-    if (thread.Handle != nullptr) {
-      ::WaitForSingleObject(thread.Handle, INFINITE);
-      ::CloseHandle(thread.Handle);
-    }
-    if (thread.File != INVALID_HANDLE_VALUE) ::CloseHandle(thread.File);
+    if (thread.Handle == nullptr) continue;
+    ::WaitForSingleObject(thread.Handle, INFINITE);
+    ::CloseHandle(thread.Handle);
   }
 }
 
 void ReadAhead::Ask(std::uint64_t offset, std::size_t length) {
   ::AcquireSRWLockExclusive(&lock_);
-  if (!started_) Start();
+  if (!started_) {
+    started_ = true;
+    StartThread(0);
+  }
   for (std::size_t done = 0; done < length && queue_.size() < kMaxQueued; done += kPieceBytes) {
     queue_.push_back({offset + done, std::min(kPieceBytes, length - done)});
   }
@@ -44,27 +46,36 @@ void ReadAhead::Forget() {
   ::ReleaseSRWLockExclusive(&lock_);
 }
 
-// Under the lock. A thread that cannot be started leaves the asks to those that could; with
-// none, nothing is fetched ahead, and the reads are only slower. Each thread's handle is made for
-// sequential reads: without, Wine has Linux fetch a piece in two requests of half its size, one
-// after the other (with random access as without a flag), which is slower at any latency and
-// twice the operations on a volume that caps them.
-void ReadAhead::Start() {
-  started_ = true;
-  for (Thread& thread : threads_) {
-    thread.Owner = this;
-    thread.File = ::ReOpenFile(file_, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               FILE_FLAG_SEQUENTIAL_SCAN);
-    if (thread.File == INVALID_HANDLE_VALUE) continue;
-    thread.Handle = reinterpret_cast<HANDLE>(::_beginthreadex(nullptr, 64u << 10, &ReadAhead::Main, &thread, 0, nullptr));
-  }
+// Under the lock. Each thread starts the next once it has its handle, so that the reader, which
+// asked for the first, does not wait for them all to start (some milliseconds under Wine). A thread
+// that cannot be started leaves the asks to those that could; with none, nothing is fetched ahead,
+// and the reads are only slower.
+void ReadAhead::StartThread(std::size_t index) {
+  Thread& thread = threads_[index];
+  thread.Owner = this;
+  thread.Index = index;
+  thread.Handle = reinterpret_cast<HANDLE>(::_beginthreadex(nullptr, 64u << 10, &ReadAhead::Main, &thread, 0, nullptr));
 }
 
 // __stdcall on 32-bit Windows, as _beginthreadex calls it.
 unsigned __stdcall ReadAhead::Main(void* thread) {
   const Thread& self = *static_cast<const Thread*>(thread);
-  self.Owner->Loop(self.File);
+  self.Owner->Run(self.Index);
   return 0;
+}
+
+// The thread's own handle is made for sequential reads: without, Wine has Linux fetch a piece in
+// two requests of half its size, one after the other (with random access as without a flag),
+// which is slower at any latency and twice the operations on a volume that caps them.
+void ReadAhead::Run(std::size_t index) {
+  const HANDLE file = ::ReOpenFile(file_, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   FILE_FLAG_SEQUENTIAL_SCAN);
+  ::AcquireSRWLockExclusive(&lock_);
+  if (!stopping_ && index + 1 < threads_.size()) StartThread(index + 1);
+  ::ReleaseSRWLockExclusive(&lock_);
+  if (file == INVALID_HANDLE_VALUE) return;
+  Loop(file);
+  ::CloseHandle(file);
 }
 
 void ReadAhead::Loop(HANDLE handle) {

@@ -52,11 +52,12 @@ class ReadAhead {
   };
   struct Thread {
     ReadAhead* Owner = nullptr;
+    std::size_t Index = 0;
     HANDLE Handle = nullptr;
-    HANDLE File = INVALID_HANDLE_VALUE;  // the thread's own handle to the file
   };
   static unsigned __stdcall Main(void* thread);
-  void Start();
+  void StartThread(std::size_t index);
+  void Run(std::size_t index);
   void Loop(HANDLE file);
 
   HANDLE file_;
