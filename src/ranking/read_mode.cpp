@@ -82,9 +82,9 @@ double MeasuredReadModeChooser::TypicalSpans() const {
 
 // The run opens in whole records: their second batch is timed (the first also opens the file
 // and starts its read-ahead); unless the file said that its last read waited for the disk, a few
-// records are then read in spans, the first of them untimed, as
-// the whole records' read-ahead may have brought their spans already; the next ones are timed,
-// and spans go on only if clearly faster.
+// records are then read in spans, the first of them untimed, as the whole records' read-ahead may
+// have brought their spans already; the next ones are timed, and spans go on only if clearly
+// faster.
 ReadMode MeasuredReadModeChooser::Open(std::int64_t index, double perRecord) {
   switch (opening_) {
     case Opening::Whole:

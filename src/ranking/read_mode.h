@@ -56,8 +56,8 @@ class IReadModeChooser {
 // a time, would each wait for it too, and whole records stay), a few records are read in spans, timed after the first of them (those the whole records' read-ahead may have
 // brought already), and spans go on only if they took clearly less time (a quarter less: from the
 // cache they take a fraction of it, and on a disk that serves one request at a time about the
-// same); whole records then stay as below. From spans on,
-// spans are judged by the middle of their last four batches:
+// same); whole records then stay as below. From spans on, spans are judged by the middle of their
+// last four batches:
 //  - from spans, whole records are tried again at once when span batches take far longer than
 //    they did at their fastest (the reads have started to wait for the disk), else after a number of
 //    batches that doubles each time spans win again;

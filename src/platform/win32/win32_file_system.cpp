@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,9 +53,10 @@ class Win32ReadOnlyFile final : public IReadOnlyFile {
     // 0.65 s against 0.60 s with pieces, on a cold file served without added latency).
     const bool goesOn = offset == sequentialAt_;
     sequentialAt_ = ~std::uint64_t{0};  // unknown, should the read fail
-    const double started = Seconds();
+    const auto started = std::chrono::steady_clock::now();
     const std::size_t got = FillFrom(sequential_, goesOn ? nullptr : &offset, buffer, kSequentialPiece);
-    lastSequentialWaited_ = hints_.ReadTook(Seconds() - started, got);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    lastSequentialWaited_ = hints_.ReadTook(took.count(), got);
     sequentialAt_ = offset + got;
     ahead_->ReaderAt(sequentialAt_);
     return got;
@@ -90,14 +92,6 @@ class Win32ReadOnlyFile final : public IReadOnlyFile {
   std::optional<bool> LastSequentialReadWaited() const override { return lastSequentialWaited_; }
 
  private:
-  static double Seconds() {
-    LARGE_INTEGER now{};
-    LARGE_INTEGER frequency{};
-    ::QueryPerformanceCounter(&now);
-    ::QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-  }
-
   // Reads until the buffer is full or the file ends, in ReadFiles of at most `piece` bytes: at the
   // file's position, or at `*offset` (with pieces smaller than a ReadFile's limit, only the first
   // names it, and the rest go on from where the one before ended).

@@ -87,7 +87,7 @@ void ReadAhead::Loop(HANDLE handle) {
       ::ReleaseSRWLockExclusive(&lock_);
       break;
     }
-    const Piece piece = queue_.front();
+    const ByteRange piece = queue_.front();
     queue_.pop_front();
     const bool behind = piece.Offset + piece.Length <= readerAt_;
     ::ReleaseSRWLockExclusive(&lock_);

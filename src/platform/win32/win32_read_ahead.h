@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/file_system.h"
+
 namespace kelvash::platform::win32 {
 
 class ReadAhead {
@@ -46,10 +48,6 @@ class ReadAhead {
   std::uint64_t BytesFetched() const { return fetched_.load(); }
 
  private:
-  struct Piece {
-    std::uint64_t Offset;
-    std::size_t Length;
-  };
   struct Thread {
     ReadAhead* Owner = nullptr;
     std::size_t Index = 0;
@@ -63,7 +61,7 @@ class ReadAhead {
   HANDLE file_;
   SRWLOCK lock_ = SRWLOCK_INIT;
   CONDITION_VARIABLE wake_ = CONDITION_VARIABLE_INIT;
-  std::deque<Piece> queue_;
+  std::deque<ByteRange> queue_;  // pieces of at most kPieceBytes
   std::uint64_t readerAt_ = 0;
   bool stopping_ = false;
   bool started_ = false;
