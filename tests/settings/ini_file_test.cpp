@@ -239,7 +239,8 @@ TEST(IniFile, AnInterruptedWriteLeavesTheOldFileAndTheNextWriteClearsUpOnlyItsOw
   IdleProcess runningWriter;
   const auto killed = platform::RunningProcessStamp(killedWriter.Pid());
   const auto running = platform::RunningProcessStamp(runningWriter.Pid());
-  ASSERT_TRUE(killed && running);
+  // The pids tell a process that could not be started (0) from one that was not found running.
+  ASSERT_TRUE(killed && running) << "writers' pids " << killedWriter.Pid() << ", " << runningWriter.Pid();
   killedWriter.End();
   const std::string leftover = platform::TemporaryFileName("VurIzavu.ini", *killed, 3);
   const std::string inProgress = platform::TemporaryFileName("VurIzavu.ini", *running, 0);
